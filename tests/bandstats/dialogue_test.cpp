@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "case_name.h"
-#include "tmpfile_text.h"
+#include "scratch_file.h"
 
 namespace {
 
@@ -78,7 +77,6 @@ TEST(Threshold, ConvertsAsAtofRoundedToSinglePrecision) {
     EXPECT_EQ(convertThreshold("0.33", DEFAULT_LOW_THRESHOLD), 0.33f);
     EXPECT_EQ(convertThreshold("abc", DEFAULT_LOW_THRESHOLD), 0.0f);
     EXPECT_EQ(convertThreshold(" 0.5xyz", DEFAULT_LOW_THRESHOLD), 0.5f);
-    EXPECT_TRUE(std::isnan(convertThreshold("nan", DEFAULT_LOW_THRESHOLD)));
 }
 
 }  // namespace

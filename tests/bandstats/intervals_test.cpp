@@ -7,7 +7,7 @@
 #include <string>
 
 #include "case_name.h"
-#include "tmpfile_text.h"
+#include "scratch_file.h"
 
 namespace {
 

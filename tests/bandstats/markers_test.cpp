@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "case_name.h"
-#include "tmpfile_text.h"
+#include "scratch_file.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ std::string intervalLines(const std::vector<Span>& spans, int count) {
     std::string markers;
     for (int i = 1; i <= count; ++i) markers += std::to_string(i) + " 0.5\n";
     TempFile markersFile = tempFileWith(markers);
-    TempFile report(std::tmpfile());
+    TempFile report = scratchFile();
     if (!markersFile || !report) return "no temporary file";
     const RunSettings settings{6, kLow, kHigh};
     if (!processMarkers(markersFile.get(), table, settings, report.get(), "m.txt")) {
@@ -181,7 +181,7 @@ class MarkerPassReport : public ::testing::Test {
   protected:
     bool run(const std::string& markers) {
         TempFile markersFile = tempFileWith(markers);
-        TempFile report(std::tmpfile());
+        TempFile report = scratchFile();
         EXPECT_TRUE(markersFile && report);
         if (!markersFile || !report) return false;
         ::testing::internal::CaptureStdout();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "case_name.h"
-#include "tmpfile_text.h"
+#include "scratch_file.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string slotOf(const char* text) {
 }
 
 TEST(ReportHeader, CarriesTheDefaultSettingsRoundedToTwoDecimals) {
-    TempFile report(std::tmpfile());
+    TempFile report = scratchFile();
     ASSERT_TRUE(report);
     writeReportHeader(report.get(), RunSettings{12, 1.0f / 3.0f, 2.0f / 3.0f});
     EXPECT_EQ(contentsOf(report.get()), std::string(kHeaderLine1) +
@@ -32,7 +32,7 @@ TEST(ReportHeader, CarriesTheDefaultSettingsRoundedToTwoDecimals) {
 }
 
 TEST(ReportHeader, CarriesTypedSettings) {
-    TempFile report(std::tmpfile());
+    TempFile report = scratchFile();
     ASSERT_TRUE(report);
     writeReportHeader(report.get(), RunSettings{6, 0.0f, 1.0f});
     EXPECT_EQ(contentsOf(report.get()), std::string(kHeaderLine1) +
@@ -63,7 +63,7 @@ class Percentages : public ::testing::TestWithParam<PercentageCase> {};
 
 TEST_P(Percentages, PrintInTheIntervalLine) {
     const PercentageCase& c = GetParam();
-    TempFile report(std::tmpfile());
+    TempFile report = scratchFile();
     ASSERT_TRUE(report);
     writeIntervalLine(report.get(), 3, slotOf("x").c_str(), 20L, 80L, c.tally, c.minSize);
     const std::string expected = "3\tx         \t20\t80\t" + std::to_string(c.tally.markers) +
@@ -106,7 +106,7 @@ TEST(PercentageValues, NoBandedMarkerGivesNotANumber) {
 }
 
 TEST(IntervalLine, CutsTheDescriptionToTenCharacters) {
-    TempFile report(std::tmpfile());
+    TempFile report = scratchFile();
     ASSERT_TRUE(report);
     writeIntervalLine(report.get(), 1, slotOf("first interval name").c_str(), 20L, 80L,
                       BandTally{6, 1, 2, 2, 1}, 6);
@@ -150,7 +150,7 @@ class SummaryLines : public ::testing::TestWithParam<SummaryCase> {};
 
 TEST_P(SummaryLines, AreWrittenFromTheTwoTallies) {
     const SummaryCase& c = GetParam();
-    TempFile report(std::tmpfile());
+    TempFile report = scratchFile();
     ASSERT_TRUE(report);
     writeSummaryLines(report.get(), c.recordCount, c.all, c.intervals, 6);
     EXPECT_EQ(contentsOf(report.get()), c.lines) << c.what;
