@@ -36,7 +36,7 @@ static void applyDefaultName(char* name, const char* defaultName) {
     }
 }
 
-// Steps 3 to 5 of the dialogue; each prints its own message on failure.
+// The three numeric questions; each prints its own message on failure.
 static bool askIntervalSize(RunSettings* settings) {
     char answer[NUMBER_CAPACITY];
     if (ask("Minimal interval size in s.p. [12]: ", answer, NUMBER_CAPACITY) == ANSWER_TOO_LONG) {
@@ -84,8 +84,8 @@ static bool askHighThreshold(RunSettings* settings) {
     return true;
 }
 
-// Steps 6 and 7: the whole table is read and the file closed before the
-// report exists.
+// The whole table is read and the intervals file closed before the report
+// exists.
 static bool loadAndCloseIntervals(std::FILE* intervalsFile, const char* intervalsName,
                                   IntervalTable* table) {
     if (!loadIntervals(intervalsFile, table, intervalsName)) {
@@ -99,7 +99,7 @@ static bool loadAndCloseIntervals(std::FILE* intervalsFile, const char* interval
     return true;
 }
 
-// Steps 8 to 12: the report is closed before the markers file it came from.
+// The report is closed before the markers file it came from.
 static bool writeReport(std::FILE* markersFile, const char* markersName, const IntervalTable& table,
                         const RunSettings& settings) {
     std::FILE* report = std::fopen("TAV_statistics.txt", "w");
@@ -156,8 +156,7 @@ int main() {
         !askHighThreshold(&settings)) {
         return failRun();
     }
-    // Static: the table is some ten kilobytes, too much for a small stack.
-    static IntervalTable table;
+    IntervalTable table{};
     if (!loadAndCloseIntervals(intervalsFile, intervalsName, &table) ||
         !writeReport(markersFile, markersName, table, settings)) {
         return failRun();
