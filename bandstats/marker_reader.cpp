@@ -8,10 +8,14 @@
 // converts, correctly rounded, through std::from_chars.
 #include "marker_reader.h"
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <limits>
 #include <system_error>
+
+// The exact conversion below needs float operations rounded to float.
+static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be evaluated in float");
 
 namespace {
 
@@ -182,9 +186,28 @@ bool scanHex(MarkerReader* reader, Mantissa* mantissa) {
     return true;
 }
 
+// Up to seven decimal digits form an exact float, and so does a power of ten
+// up to 10^10; one division or multiplication of two exact floats is
+// correctly rounded. This covers the values of ordinary marker files.
+bool isExactDecimal(const Mantissa* mantissa) {
+    return mantissa->digits <= 7 && !mantissa->droppedNonzero && mantissa->scale >= -10 &&
+           mantissa->scale <= 10;
+}
+
+float convertExactDecimal(const Mantissa* mantissa) {
+    static const float POWERS_OF_TEN[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                          1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    long significand = 0;
+    for (int i = 0; i < mantissa->digits; ++i) significand = significand * 10 + (mantissa->text[i] - '0');
+    const float exact = static_cast<float>(significand);
+    return mantissa->scale < 0 ? exact / POWERS_OF_TEN[-mantissa->scale]
+                               : exact * POWERS_OF_TEN[mantissa->scale];
+}
+
 // Writes "e<scale>" (or "p<scale>") after the digits and converts the text.
 float convertMantissa(Mantissa* mantissa, bool hex) {
     if (mantissa->digits == 0) return 0.0f;
+    if (!hex && isExactDecimal(mantissa)) return convertExactDecimal(mantissa);
     char* text = mantissa->text;
     int length = mantissa->digits;
     long long scale = mantissa->scale;

@@ -1,0 +1,58 @@
+// Google Benchmark figures for the inner pieces of the two programs: reading
+// a marker record (against std::fscanf on the same bytes).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "marker_reader.h"
+
+namespace {
+
+const int RECORDS = 100000;
+
+// Records like a real markers file: the ordinal and a value of four decimals.
+std::string markerText() {
+    std::string text;
+    char line[32];
+    for (int i = 1; i <= RECORDS; ++i) {
+        const int length = i % 20 == 0 ? std::snprintf(line, sizeof line, "%d -2\n", i)
+                                       : std::snprintf(line, sizeof line, "%d 0.%04d\n", i,
+                                                       (i * 7919) % 10000);
+        text.append(line, static_cast<std::size_t>(length));
+    }
+    return text;
+}
+
+void readMarkersWithReader(benchmark::State& state) {
+    std::string text = markerText();
+    auto reader = std::make_unique<MarkerReader>();
+    for (auto _ : state) {
+        std::FILE* file = fmemopen(text.data(), text.size(), "r");
+        startMarkerReader(reader.get(), file, MARKER_READER_BUFFER);
+        int integer = 0;
+        float value = 0.0f;
+        while (readMarkerRecord(reader.get(), &integer, &value) == 2) benchmark::DoNotOptimize(value);
+        std::fclose(file);
+    }
+    state.SetItemsProcessed(state.iterations() * RECORDS);
+}
+BENCHMARK(readMarkersWithReader);
+
+void readMarkersWithFscanf(benchmark::State& state) {
+    std::string text = markerText();
+    for (auto _ : state) {
+        std::FILE* file = fmemopen(text.data(), text.size(), "r");
+        int integer = 0;
+        float value = 0.0f;
+        while (std::fscanf(file, "%d %f", &integer, &value) == 2) benchmark::DoNotOptimize(value);
+        std::fclose(file);
+    }
+    state.SetItemsProcessed(state.iterations() * RECORDS);
+}
+BENCHMARK(readMarkersWithFscanf);
+
+}  // namespace
+
+BENCHMARK_MAIN();
