@@ -5,9 +5,10 @@
 // that every record straddles a buffer end somewhere.
 //
 // On Windows std::fscanf is another C library's, which parses some forms
-// differently from glibc (the reader follows glibc); the cases marked
-// glibcForms are checked on Linux only, and integers beyond 32 bits are not
-// compared there.
+// differently from glibc, and the reader follows glibc: there the cases
+// marked glibcForms (hexadecimal floats, which it also rounds differently in
+// the subnormal range) are skipped, and keepWhatBothLibrariesDecide says what
+// else is not compared.
 #include "marker_reader.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,19 @@ std::vector<Outcome> readWithReader(const std::string& bytes, std::size_t chunk)
 }
 
 #ifdef _WIN32
-// The integer of a record beyond 32 bits is the C library's own business.
-void forgetIntegers(std::vector<Outcome>* outcomes) {
-    for (Outcome& o : *outcomes) o.integer = 0;
+// What Windows' C library and glibc are not held to agree on: the integer of
+// a record beyond 32 bits, and how much of a malformed value is consumed
+// (after a lone '.' it also takes an exponent), so the calls after it.
+void keepWhatBothLibrariesDecide(std::vector<Outcome>* outcomes) {
+    for (std::size_t call = 0; call < outcomes->size(); ++call) {
+        Outcome& o = (*outcomes)[call];
+        o.integer = 0;
+        if (o.count != 2) {
+            o.offset = 0;
+            outcomes->resize(call + 1);
+            return;
+        }
+    }
 }
 #endif
 
@@ -109,10 +120,19 @@ void expectSameAsFscanf(const std::string& bytes, std::size_t chunk) {
     std::vector<Outcome> actual = readWithReader(bytes, chunk);
     ASSERT_FALSE(expected.empty()) << "no temporary file";
 #ifdef _WIN32
-    forgetIntegers(&expected);
-    forgetIntegers(&actual);
+    keepWhatBothLibrariesDecide(&expected);
+    keepWhatBothLibrariesDecide(&actual);
 #endif
-    EXPECT_EQ(actual, expected) << "input \"" << bytes << "\", buffer of " << chunk;
+    if (actual == expected) return;
+    std::size_t call = 0;
+    while (call < actual.size() && call < expected.size() && actual[call] == expected[call]) ++call;
+    const long long from = call == 0 ? 0 : expected[call - 1].offset;
+    const std::size_t start = static_cast<std::size_t>(from);
+    ADD_FAILURE() << "call " << call + 1 << " with a buffer of " << chunk << ", from \""
+                  << bytes.substr(start, 60) << "\": reader "
+                  << (call < actual.size() ? ::testing::PrintToString(actual[call]) : "nothing")
+                  << ", fscanf "
+                  << (call < expected.size() ? ::testing::PrintToString(expected[call]) : "nothing");
 }
 
 const std::size_t CHUNKS[] = {1, 2, 3, 7, MARKER_READER_BUFFER};
@@ -144,7 +164,7 @@ const HostileCase HOSTILE_CASES[] = {
      {"1\v2\f3\r4", " \t\n\v\f\r1 \t\n\v\f\r0.5 \t\n\v\f\r", "1\x85" "2", "1 \xa0" "2"}},
     {"SignsAlone", false,
      {"-", "+", "- 1", "--1 2", "+-1 2", "1 +", "1 -", "1 -x", "1 +-1", "1 -.", "1 -e"}},
-    {"Exponents", true,
+    {"Exponents", false,
      {"1 1e5", "1 1E+5", "1 1e-5", "1 1e", "1 1e ", "1 1ex", "1 1e+", "1 1e+ ", "1 1e+-",
       "1 1ee", "1 1e5.5", "1 1e5e", "1 1.5e-2x", "1 0e", "1 0.e-", "1 5.e+3",
       "1 1e0000000000000000000001", "1 1e99999999999999999999", "1 1e-99999999999999999"}},
@@ -158,7 +178,7 @@ const HostileCase HOSTILE_CASES[] = {
       "1 0x1.fffffep127", "1 0x1.ffffffp127", "1 0x1p128", "1 0x1p-126", "1 0x1P-149",
       "1 0x1P-150", "1 0x0.8p-149", "1 0x0.8000001p-149", "1 0x1.000001p0",
       "1 0x1.0000010000000000001p0"}},
-    {"InfinityAndNan", true,
+    {"InfinityAndNan", false,
      {"1 inf", "1 INF", "1 -iNf", "1 +inf", "1 infinity", "1 INFINITYX", "1 -infinity",
       "1 infx", "1 infin", "1 infinit", "1 infinitx", "1 infix", "1 infinx", "1 in", "1 inx",
       "1 i", "1 ix", "1 nan", "1 nAn", "1 -nan", "1 +nan", "1 nanq", "1 nan(123)", "1 nan(",
@@ -244,7 +264,7 @@ private:
         return text;
     }
     std::string value(bool glibcForms) {
-        switch (below(glibcForms ? 12 : 8)) {
+        switch (below(glibcForms ? 12 : 11)) {
         case 0: return "-2";
         case 1: return sign() + digits(below(3)) + "." + digits(below(9));
         case 2: return sign() + digits(1 + below(40)) + (below(2) ? "." + digits(below(40)) : "");
@@ -256,11 +276,11 @@ private:
                        digits(1 + below(3));
         case 7: return "0." + digits(4);
         case 8: return sign() + digits(1 + below(3)) + "." + digits(below(4)) + exponent("eE");
-        case 9: return sign() + "0" + pick("xX") + digits(below(12), "0123456789abcdefABCDEF") +
-                       (below(2) ? "." + digits(below(9), "0123456789abcdef") : "") +
-                       (below(2) ? exponent("pP") : "");
-        case 10: return sign() + cased(below(2) ? "inf" : "infinity");
-        default: return sign() + cased("nan");
+        case 9: return sign() + cased(below(2) ? "inf" : "infinity");
+        case 10: return sign() + cased("nan");
+        default: return sign() + "0" + pick("xX") + digits(below(12), "0123456789abcdefABCDEF") +
+                        (below(2) ? "." + digits(below(9), "0123456789abcdef") : "") +
+                        (below(2) ? exponent("pP") : "");
         }
     }
     void damage(std::string* text) {
@@ -287,11 +307,11 @@ void expectGeneratedFilesAgree(bool glibcForms) {
     }
 }
 
-TEST(GeneratedMarkerFiles, ReaderAgreesWithFscanfOnCommonForms) {
+TEST(GeneratedMarkerFiles, ReaderAgreesWithFscanfOnDecimalInfinityAndNan) {
     expectGeneratedFilesAgree(false);
 }
 
-TEST(GeneratedMarkerFiles, ReaderAgreesWithFscanfOnExponentHexAndSpecialForms) {
+TEST(GeneratedMarkerFiles, ReaderAgreesWithFscanfOnHexadecimalToo) {
 #ifdef _WIN32
     GTEST_SKIP() << "forms this C library parses differently from glibc";
 #endif
