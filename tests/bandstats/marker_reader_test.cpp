@@ -1,7 +1,7 @@
 // The marker reader must read what std::fscanf(file, "%d %f") reads: for every
 // call the same result count, integer, float bits and input position, so a
 // malformed file also stops at the same record. Each input is read both ways
-// from the same bytes in a temporary file, with buffers down to one byte so
+// from the same bytes in a scratch file, with buffers down to one byte so
 // that every record straddles a buffer end somewhere.
 //
 // On Windows std::fscanf is another C library's, which parses some forms
@@ -20,6 +20,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "scratch_file.h"
 
 namespace {
 
@@ -51,19 +53,6 @@ std::uint32_t bitsOf(float value) {
     return bits;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File fileHolding(const std::string& bytes) {
-    File file(std::tmpfile());
-    if (!file) return file;
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    std::rewind(file.get());
-    return file;
-}
-
 // Calls `read` until end of input, or a few times past the first failure.
 template <typename Read, typename Offset>
 std::vector<Outcome> readAll(Read read, Offset offset) {
@@ -81,7 +70,7 @@ std::vector<Outcome> readAll(Read read, Offset offset) {
 }
 
 std::vector<Outcome> readWithFscanf(const std::string& bytes) {
-    File file = fileHolding(bytes);
+    TempFile file = tempFileWith(bytes);
     if (!file) return {};
     std::FILE* f = file.get();
     return readAll([f](int* i, float* v) { return std::fscanf(f, "%d %f", i, v); },
@@ -89,7 +78,7 @@ std::vector<Outcome> readWithFscanf(const std::string& bytes) {
 }
 
 std::vector<Outcome> readWithReader(const std::string& bytes, std::size_t chunk) {
-    File file = fileHolding(bytes);
+    TempFile file = tempFileWith(bytes);
     if (!file) return {};
     auto reader = std::make_unique<MarkerReader>();
     startMarkerReader(reader.get(), file.get(), chunk);
@@ -118,7 +107,7 @@ void keepWhatBothLibrariesDecide(std::vector<Outcome>* outcomes) {
 void expectSameAsFscanf(const std::string& bytes, std::size_t chunk) {
     std::vector<Outcome> expected = readWithFscanf(bytes);
     std::vector<Outcome> actual = readWithReader(bytes, chunk);
-    ASSERT_FALSE(expected.empty()) << "no temporary file";
+    ASSERT_FALSE(expected.empty()) << "no scratch file";
 #ifdef _WIN32
     keepWhatBothLibrariesDecide(&expected);
     keepWhatBothLibrariesDecide(&actual);
