@@ -1,5 +1,6 @@
 // Google Benchmark figures for the inner pieces of the two programs: reading
-// a marker record (against std::fscanf on the same bytes).
+// a marker record (against std::fscanf on the same bytes) and the rule that
+// turns a tally into band percentages.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "marker_reader.h"
+#include "report.h"
 
 namespace {
 
@@ -52,6 +54,22 @@ void readMarkersWithFscanf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * RECORDS);
 }
 BENCHMARK(readMarkersWithFscanf);
+
+// Tallies that change from call to call, valid and not, so that neither the
+// result nor the branch can be known in advance.
+void turnTallyIntoPercentages(benchmark::State& state) {
+    BandTally tallies[64];
+    for (int i = 0; i < 64; ++i) {
+        tallies[i] = BandTally{12 + i * 7, i % 9, 3 + i, 5 + 2 * i, 4 + (i * 5) % 11};
+    }
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bandPercentages(tallies[i], 12));
+        i = (i + 1) & 63;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(turnTallyIntoPercentages);
 
 }  // namespace
 

@@ -86,10 +86,10 @@ each() {  # each FUNCTION: the function's value for every size
     for n in "${sizes[@]}"; do values+=("$($1 "$n")"); done
     echo "${values[@]}"
 }
-bandstats_s() { printf '%.4f' "${wall[$1]}"; }
+bandstats_s() { printf '%.3g' "${wall[$1]}"; }
 records_per_s() { per_second "$1" "${wall[$1]}"; }
 peak_mib() { awk -v k="${rss[$1]}" 'BEGIN { printf "%.1f", k / 1024 }'; }
-floor_s() { printf '%.4f' "${floor[$1]}"; }
+floor_s() { printf '%.3g' "${floor[$1]}"; }
 vs_floor() { ratio "${wall[$1]}" "${floor[$1]}" 2; }
 fscanf_vs_floor() { ratio "${fscanf[$1]}" "${floor[$1]}" 1; }
 awk_vs_bandstats() { ratio "${awk_s[$1]}" "${wall[$1]}" 1; }
