@@ -1,11 +1,12 @@
 // The marker reader: one character at a time over a large buffer, accepting
 // exactly the characters std::fscanf's "%d %f" accepts and consuming exactly
 // the ones it consumes (it looks one character ahead and cannot push back
-// more, so a failed match keeps what it had read). The float's text is copied
-// into `number` in a compact form with the same exact value - leading zeros
-// dropped, at most a fixed count of significant digits and one digit that
-// stands for any nonzero digits beyond them - so that any length of input
-// converts, correctly rounded, through std::from_chars.
+// more, so a failed match keeps what it had read). The float's digits are
+// copied into `number` in a compact form with the same exact value - leading
+// zeros dropped, at most a fixed count of significant digits and one digit
+// that stands for any nonzero digits beyond them - so that input of any length
+// converts correctly rounded: by one exact float operation when the digits are
+// few, as in every ordinary markers file, and by std::from_chars otherwise.
 #include "marker_reader.h"
 
 #include <cfloat>
@@ -15,7 +16,9 @@
 #include <system_error>
 
 // The exact conversion below needs float operations rounded to float.
+#ifdef FLT_EVAL_METHOD
 static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be evaluated in float");
+#endif
 
 namespace {
 
@@ -32,7 +35,6 @@ const long long EXPONENT_CEILING = 10000000;
 struct Mantissa {
     char* text;
     int digits;
-    int digitsKept;
     bool sawDigit;
     bool droppedNonzero;
     long long scale;
@@ -266,7 +268,7 @@ bool scanValue(MarkerReader* reader, float* value) {
     } else if (c == 'n' || c == 'N') {
         if (!scanNan(reader, &magnitude)) return false;
     } else {
-        Mantissa mantissa = {reader->number, 0, 0, false, false, 0};
+        Mantissa mantissa = {reader->number, 0, false, false, 0};
         bool hex = false;
         if (c == '0') {
             c = nextChar(reader);

@@ -37,6 +37,7 @@ void startMarkerReader(MarkerReader* reader, std::FILE* file, std::size_t chunk)
 // Reads one record as std::fscanf(file, "%d %f", integer, value) would.
 int readMarkerRecord(MarkerReader* reader, int* integer, float* value);
 
-// How many characters of the file the records read so far have consumed:
-// where std::ftell would stand after the same std::fscanf calls.
+// How many characters of the file the records read so far have consumed: in
+// a binary-mode file, where std::ftell would stand after the same std::fscanf
+// calls.
 long long markerReaderOffset(const MarkerReader* reader);
