@@ -48,11 +48,12 @@ void watchParent() {
 #endif
 }
 
+// A recorder that ended before we looked has left us to init (process 1).
 bool parentAlive() {
 #ifdef _WIN32
     return parentProcess == nullptr || WaitForSingleObject(parentProcess, 0) == WAIT_TIMEOUT;
 #else
-    return getppid() == parentId;
+    return parentId != 1 && getppid() == parentId;
 #endif
 }
 

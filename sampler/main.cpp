@@ -12,8 +12,10 @@
 
 namespace {
 
-// Reads one console line, however long, and discards it.
+// Reads one console line, however long, and discards it. The message before
+// it is flushed first, so it shows even when the console is redirected.
 void waitForEnter() {
+    std::fflush(stdout);
     char line[256];
     while (std::fgets(line, sizeof line, stdin) != nullptr) {
         if (std::strchr(line, '\n') != nullptr) return;
