@@ -1,0 +1,165 @@
+// Loading the intervals file: seconds to ordinals, the description slot, and
+// the records that end the run.
+#include "intervals.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "case_name.h"
+#include "scratch_file.h"
+
+namespace {
+
+std::string slotText(const IntervalTable& table, int number) {
+    return std::string(table.description[number], DESCRIPTION_SLOT);
+}
+
+std::string padded(const std::string& text) {
+    return text + std::string(DESCRIPTION_SLOT - text.size(), ' ');
+}
+
+TEST(SecondsToOrdinal, TruncatesTowardZero) {
+    const struct {
+        int seconds;
+        int ordinal;
+    } cases[] = {{25, 2}, {79, 7}, {-15, -1}, {0, 0}, {9, 0}, {80, 8}, {150, 15}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ordinalOfSeconds(c.seconds), c.ordinal) << c.seconds;
+    }
+}
+
+struct SlotCase {
+    const char* what;
+    const char* lineText;
+    const char* slot;  // before the filling spaces
+};
+
+const SlotCase kSlotCases[] = {
+    {"separator and line end dropped", " first interval name\n", "first interval name"},
+    {"first character dropped whatever it is", "Xabc\n", "abc"},
+    {"line end alone", "\n", ""},
+    {"no line end at the end of the file", " abc", "abc"},
+    {"only the first separator dropped", "  \teyes open\n", " \teyes open"},
+    {"trailing spaces kept", " a  \n", "a  "},
+    {"a single character", "x", ""},
+};
+
+class DescriptionSlot : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(DescriptionSlot, IsFilledWithSpaces) {
+    const SlotCase& c = GetParam();
+    char slot[DESCRIPTION_SLOT];
+    fillDescriptionSlot(slot, c.lineText);
+    EXPECT_EQ(std::string(slot, DESCRIPTION_SLOT), padded(c.slot)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, DescriptionSlot, ::testing::ValuesIn(kSlotCases), NameByWhat());
+
+class LoadIntervals : public ::testing::Test {
+  protected:
+    bool load(const std::string& content) {
+        TempFile file = tempFileWith(content);
+        EXPECT_TRUE(file);
+        ::testing::internal::CaptureStdout();
+        const bool loaded = file && loadIntervals(file.get(), &table_, "intervals.txt");
+        printed_ = ::testing::internal::GetCapturedStdout();
+        return loaded;
+    }
+    void expectInterval(int number, int start, int end, const std::string& text) const {
+        EXPECT_EQ(table_.startOrdinal[number], start) << number;
+        EXPECT_EQ(table_.endOrdinal[number], end) << number;
+        EXPECT_EQ(slotText(table_, number), padded(text)) << number;
+    }
+    IntervalTable table_{};
+    std::string printed_;
+};
+
+TEST_F(LoadIntervals, WorkedExample) {
+    ASSERT_TRUE(load("20 80 1 2 3 4 first interval name\n"));
+    EXPECT_EQ(table_.count, 1);
+    expectInterval(1, 2, 8, "first interval name");
+    EXPECT_EQ(printed_, "");
+}
+
+TEST_F(LoadIntervals, AnyWhiteSpaceSeparatesTheNumbers) {
+    ASSERT_TRUE(load("\n\n25\t79 0\n0 0 0 eyes closed\r\n  80 150 0 0 0 0\n-15 300 1 1 1 1 x"));
+    ASSERT_EQ(table_.count, 3);
+    // Read from a binary stream, the carriage return stays part of the text.
+    expectInterval(1, 2, 7, "eyes closed\r");
+    expectInterval(2, 8, 15, "");
+    expectInterval(3, -1, 30, "x");
+}
+
+TEST_F(LoadIntervals, EmptyFileLoadsNothing) {
+    ASSERT_TRUE(load(""));
+    EXPECT_EQ(table_.count, 0);
+    ASSERT_TRUE(load("\n  \n"));
+    EXPECT_EQ(table_.count, 0);
+}
+
+TEST_F(LoadIntervals, LastDescriptionWithoutLineEndIsKept) {
+    ASSERT_TRUE(load("20 80 1 2 3 4 abc"));
+    expectInterval(1, 2, 8, "abc");
+}
+
+TEST_F(LoadIntervals, NumbersAtTheEndOfTheFileHaveNoName) {
+    EXPECT_FALSE(load("20 80 1 2 3 4 a\n100 200 1 2 3 4"));
+    EXPECT_EQ(printed_, "Invalid interval name\n");
+}
+
+TEST_F(LoadIntervals, LongDescriptionKeepsWhatFitsAndSkipsTheRest) {
+    const std::string longText(150, 'd');
+    ASSERT_TRUE(load("20 80 1 2 3 4 " + longText + "\n100 200 1 2 3 4 second\n"));
+    ASSERT_EQ(table_.count, 2);
+    // The line read holds 99 characters, the separator among them.
+    expectInterval(1, 2, 8, std::string(98, 'd'));
+    expectInterval(2, 10, 20, "second");
+}
+
+TEST_F(LoadIntervals, NinetyNineCharacterLineIsWhole) {
+    const std::string text(98, 'e');
+    ASSERT_TRUE(load("20 80 1 2 3 4 " + text + "\n100 200 1 2 3 4 next\n"));
+    ASSERT_EQ(table_.count, 2);
+    expectInterval(1, 2, 8, text);
+    expectInterval(2, 10, 20, "next");
+}
+
+TEST_F(LoadIntervals, RecordThatDoesNotScanIsNamed) {
+    const struct {
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"20 80 1 x 3 4 name\n", "Invalid record 1 in intervals file intervals.txt.\n"},
+        {"20 80 1 2 3 4 a\nrest 1 2 3 4 5 6 b\n",
+         "Invalid record 2 in intervals file intervals.txt.\n"},
+        {"20 80 1 2 3 4 a\n30 90 1 2", "Invalid record 2 in intervals file intervals.txt.\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(load(c.content)) << c.content;
+        EXPECT_EQ(printed_, c.message) << c.content;
+    }
+}
+
+std::string records(int count) {
+    std::string text;
+    for (int k = 1; k <= count; ++k) {
+        text += std::to_string(k * 100) + " " + std::to_string(k * 100 + 50) + " 0 0 0 0 r" +
+                std::to_string(k) + "\n";
+    }
+    return text;
+}
+
+TEST_F(LoadIntervals, HoldsNinetyNineRecords) {
+    ASSERT_TRUE(load(records(99)));
+    EXPECT_EQ(table_.count, 99);
+    expectInterval(99, 990, 995, "r99");
+}
+
+TEST_F(LoadIntervals, RefusesAHundredthRecord) {
+    EXPECT_FALSE(load(records(100)));
+    EXPECT_EQ(printed_, "Too many records in intervals file intervals.txt (at most 99).\n");
+    EXPECT_EQ(table_.count, 99);
+}
+
+}  // namespace
