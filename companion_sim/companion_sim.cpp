@@ -20,6 +20,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <tlhelp32.h>
 #else
 #include <unistd.h>
 #endif
@@ -38,20 +39,37 @@ HANDLE parentProcess = nullptr;
 pid_t parentId = 0;
 #endif
 
+#ifdef _WIN32
+// The id of the process that started this one, from the process snapshot.
+DWORD parentProcessId() {
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+    }
+    CloseHandle(snapshot);
+    return parent;
+}
+#endif
+
 // Remembers the recorder that started us; called once at start.
 void watchParent() {
 #ifdef _WIN32
-    // The Windows build keeps a handle on the parent process here.
-    parentProcess = nullptr;
+    parentProcess = OpenProcess(SYNCHRONIZE, FALSE, parentProcessId());
 #else
     parentId = getppid();
 #endif
 }
 
-// A recorder that ended before we looked has left us to init (process 1).
+// A recorder that ended before we looked has left us to init (process 1) on
+// POSIX, and no process to open on Windows.
 bool parentAlive() {
 #ifdef _WIN32
-    return parentProcess == nullptr || WaitForSingleObject(parentProcess, 0) == WAIT_TIMEOUT;
+    return parentProcess != nullptr && WaitForSingleObject(parentProcess, 0) == WAIT_TIMEOUT;
 #else
     return parentId != 1 && getppid() == parentId;
 #endif

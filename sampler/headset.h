@@ -4,12 +4,15 @@
 // exact names and types, so either can sit beside the program.
 #pragma once
 
-#if defined(_WIN32)
-#if defined(THINKGEAR_BUILDING_LIBRARY)
+// On Windows the program imports the functions from the DLL, and the stand-in
+// exports them. The recorder's static library is built with
+// THINKGEAR_NO_IMPORT: its calls then resolve at link time to whatever is
+// linked, the DLL's import library in the program or the scripted fake in the
+// unit tests.
+#if defined(_WIN32) && defined(THINKGEAR_BUILDING_LIBRARY)
 #define THINKGEAR_API __declspec(dllexport)
-#else
+#elif defined(_WIN32) && !defined(THINKGEAR_NO_IMPORT)
 #define THINKGEAR_API __declspec(dllimport)
-#endif
 #else
 #define THINKGEAR_API
 #endif
