@@ -45,7 +45,9 @@ std::vector<std::string> concat(std::vector<std::string> first, const std::vecto
 }
 
 const PortCase portCases[] = {
-    {"RememberedPortAnswers", "7\n", {7}, {}, 0, {portName(7)}, PortSearch::Found, "7\n", ""},
+    // A file the recorder would never write shows that it was left untouched.
+    {"RememberedPortAnswers", "07 remembered\n", {7}, {}, 0, {portName(7)}, PortSearch::Found,
+     "07 remembered\n", ""},
     {"RememberedPortSilentThenScanFindsCom2", "7\n", {2}, {7}, 0,
      {portName(7), portName(1), portName(2)}, PortSearch::Found, "2\n", ""},
     {"RememberedPortFailingReadsThenScanFindsCom2", "7\n", {2}, {7}, -1,

@@ -31,7 +31,8 @@ std::string windowPath(int window) {
 #endif
 }
 
-// The companion shares the console; its lines are left out of the recorder's.
+// The companion shares the console; its lines are left out of the recorder's,
+// which keep their line ends.
 std::string recorderLines(const std::string& output) {
     std::istringstream in(output);
     std::string line;
@@ -128,7 +129,7 @@ TEST_P(RecorderStartup, FailureIsReportedThenPausesAndEndsWithMinusOne) {
     StartedProgram recorder = start(input.path, c.environment);
 
     // The pause: the recorder waits for Enter after its message.
-    const std::string expected = "Loading application ....\n" + c.console;
+    const std::string expected = textMode("Loading application ....\n" + c.console);
     EXPECT_TRUE(eegtest::waitFor(
         [&] { return recorderLines(eegtest::readFile(recorder.output)) == expected; }, 20s));
     std::this_thread::sleep_for(300ms);
@@ -252,9 +253,9 @@ TEST_P(RecorderReplay, WritesEveryAcceptedSampleAndClosesTheLastWindowOnShutdown
 
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(recorderLines(result.output),
-              "Loading application ....\n"
-              "Sampler: Poor signal\nSampler: Signal resolved\n"
-              "Sampler: Poor signal\nSampler: Signal resolved\n");
+              textMode("Loading application ....\n"
+                       "Sampler: Poor signal\nSampler: Signal resolved\n"
+                       "Sampler: Poor signal\nSampler: Signal resolved\n"));
     const std::vector<std::string> expected = expectedWindows(recording, limit);
     ASSERT_EQ(expected.size(), 3u);
     for (std::size_t k = 0; k < expected.size(); ++k) {

@@ -73,8 +73,9 @@ protected:
                 installInterruptHandler();
                 TG_Connect(7, "\\\\.\\COM3", 57600, 0);
                 const Acquisition result = acquireWindows(7);
+                // _Exit flushes no stream: what is on disk is what the writer closed.
                 std::fflush(stdout);
-                std::exit(result == Acquisition::Interrupted ? 10 : 11);
+                std::_Exit(result == Acquisition::Interrupted ? 10 : 11);
             },
             ::testing::ExitedWithCode(expected == Acquisition::Interrupted ? 10 : 11), "");
         Recorded recorded{eegtest::readFile("console.txt"), {}};

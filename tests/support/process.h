@@ -56,7 +56,8 @@ struct StartedProgram {
 };
 
 // Starts `program` in `folder` with standard input read from `input` (a file,
-// or a HeldInput's path) and `environment` added to the test's own.
+// or a HeldInput's path) and `environment` added to the test's own. Standard
+// output goes to `output`, standard error to a file beside it.
 StartedProgram startProgram(const fs::path& program, const fs::path& folder, const fs::path& input,
                             const Environment& environment);
 

@@ -26,13 +26,19 @@ int statusOf(int raw) {
                                 const fs::path& input, const fs::path& output,
                                 const Environment& environment) {
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    // Standard error goes to a file too, so nothing the program leaves running
+    // (the companion) holds the test runner's output open.
+    const fs::path errors = output.parent_path() / "stderr.txt";
     const int in = open(input.c_str(), O_RDONLY);
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
+    dup2(err, 2);
     close(in);
     close(out);
+    close(err);
     const std::string path = program.string();
     char* arguments[] = {const_cast<char*>(path.c_str()), nullptr};
     execv(path.c_str(), arguments);
