@@ -1,6 +1,7 @@
 // Google Benchmark figures for the inner pieces of the two programs: reading
-// a marker record (against std::fscanf on the same bytes) and the rule that
-// turns a tally into band percentages.
+// a marker record (against std::fscanf on the same bytes), the rule that
+// turns a tally into band percentages, and the recorder's sample conversion
+// and window line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "marker_reader.h"
 #include "report.h"
+#include "window_writer.h"
 
 namespace {
 
@@ -70,6 +72,35 @@ void turnTallyIntoPercentages(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(turnTallyIntoPercentages);
+
+// Raw counts of a few tens of microvolts either way, like the headset's.
+float rawCount(int i) {
+    return static_cast<float>(i * 37 % 401 - 200);
+}
+
+void convertSample(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(toMicrovolts(rawCount(i)));
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(convertSample);
+
+// The conversion and its line through stdio's buffer; /dev/null keeps the
+// disk out of the figure.
+void writeSample(benchmark::State& state) {
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    int i = 0;
+    for (auto _ : state) {
+        writeSampleLine(sink, toMicrovolts(rawCount(i)));
+        i = (i + 1) & 1023;
+    }
+    std::fclose(sink);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(writeSample);
 
 }  // namespace
 
