@@ -8,9 +8,9 @@
 
 #include "report.h"
 
-MarkerScan readMarker(std::FILE* markersFile, float* value) {
+MarkerScan readMarker(MarkerReader* reader, float* value) {
     int ordinal = 0;
-    const int scanned = std::fscanf(markersFile, "%d %f", &ordinal, value);
+    const int scanned = readMarkerRecord(reader, &ordinal, value);
     if (scanned == EOF) {
         return MARKER_END;
     }
@@ -84,11 +84,13 @@ bool processMarkers(std::FILE* markersFile, const IntervalTable& table, const Ru
                     std::FILE* report, const char* markersName) {
     MarkerPass pass{
         0, BandTally{0, 0, 0, 0, 0}, BandTally{0, 0, 0, 0, 0}, BandTally{0, 0, 0, 0, 0}, 1, false};
+    MarkerReader reader;
+    startMarkerReader(&reader, markersFile, MARKER_READER_BUFFER);
     float value = 0.0f;
-    MarkerScan scan = readMarker(markersFile, &value);
+    MarkerScan scan = readMarker(&reader, &value);
     while (scan == MARKER_READ) {
         takeMarker(&pass, value, table, settings, report);
-        scan = readMarker(markersFile, &value);
+        scan = readMarker(&reader, &value);
     }
     if (scan == MARKER_INVALID) {
         std::printf("Invalid record %d in markers file %.*s.\n", pass.recordCount + 1,
