@@ -13,7 +13,7 @@
 #include "fake_headset.h"
 #include "headset.h"
 #include "platform.h"
-#include "process.h"
+#include "process_runner.h"
 #include "window_writer.h"
 
 namespace {
