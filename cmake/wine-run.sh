@@ -9,13 +9,17 @@ shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bash "$here/../scripts/wine-setup.sh"
 
 # The 64-bit loader directly: Debian's wine script only adds a hint about the
 # missing 32-bit Wine, which these 64-bit programs do not need.
 loader=/usr/lib/wine/wine64
-[ -x "$loader" ] || loader=$(command -v wine64 || command -v wine)
+[ -x "$loader" ] || loader=$(command -v wine64 || command -v wine || true)
+if [ -z "$loader" ] || ! command -v wineserver >/dev/null; then
+    echo "wine-run: Wine is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 127
+fi
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bash "$here/../scripts/wine-setup.sh"
 
 # Wine's server and its background services outlive the program that starts
 # them and keep its output open, so CTest would wait for them after every

@@ -2,14 +2,15 @@
 // watch a running recorder. Each program gets a console of its own (hidden),
 // because a console control event (Ctrl+C, Ctrl+Break) reaches only the
 // programs of one console: send_console_event attaches to that console and
-// raises it there, leaving the test's own console alone. Wine delivers these
-// events the same way.
+// raises it there, leaving the test's own console alone. Wine delivers Ctrl+C
+// the same way; Ctrl+Break it cannot raise (see terminateProgram).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <string>
