@@ -34,6 +34,15 @@ inline constexpr const char* kPathSeparator = "\\";
 inline constexpr const char* kPathSeparator = "/";
 #endif
 
+// Whether the C library's formatted input reads every corner as glibc's does.
+// Windows' does not (hexadecimal floats, integers beyond 32 bits, how much of
+// a malformed number it takes), so comparisons with it keep what both decide.
+#ifdef _WIN32
+inline constexpr bool kScanfAsGlibc = false;
+#else
+inline constexpr bool kScanfAsGlibc = true;
+#endif
+
 // Turns text written with "\n" into what a text-mode stream writes here.
 std::string textMode(const std::string& text);
 
