@@ -11,6 +11,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "full_disk.h"
 
 namespace {
 
@@ -221,6 +222,34 @@ TEST_F(Bandstats, ReportThatDoesNotOpen) {
     EXPECT_EQ(result.output,
               textMode(kAllQuestions + "Unable to open TAV_statistics.txt for writing.\n"));
     EXPECT_EQ(result.status, -1);
+}
+
+TEST_F(Bandstats, ReportOnAFullDiskIsNeverDone) {
+    EEG_SKIP_WITHOUT_FULL_DISK();
+    // A short report fails only at its close; a long one fails on a write
+    // in the middle of the pass already.
+    std::string manyMarkers;
+    for (int k = 1; k <= 2000; ++k) manyMarkers += std::to_string(k) + " 0.5\n";
+    std::string manyIntervals;
+    for (int k = 1; k <= 99; ++k) {
+        manyIntervals += std::to_string(k * 200) + " " + std::to_string(k * 200 + 100) +
+                         " 0 0 0 0 interval number " + std::to_string(k) + "\n";
+    }
+    const struct {
+        const char* what;
+        std::string markers;
+        std::string intervals;
+    } cases[] = {{"short report", "1 0.5\n", ""}, {"long report", manyMarkers, manyIntervals}};
+    for (const auto& c : cases) {
+        write("markers.txt", c.markers);
+        write("intervals.txt", c.intervals);
+        ASSERT_TRUE(eegtest::placeOnFullDisk(folder_ / "TAV_statistics.txt"));
+        const eegtest::RunResult result = run("\n\n\n\n\n\n");
+        EXPECT_EQ(result.output,
+                  textMode(kAllQuestions + "Unable to close TAV_statistics.txt after writing.\n"))
+            << c.what;
+        EXPECT_EQ(result.status, -1) << c.what;
+    }
 }
 
 TEST_F(Bandstats, MarkerRecordThatDoesNotScanKeepsWhatWasWritten) {
