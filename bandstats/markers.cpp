@@ -7,14 +7,20 @@
 #include <cstring>
 
 #include "report.h"
+#include "scan.h"
 
 MarkerScan readMarker(std::FILE* markersFile, float* value) {
+    // The ordinal is not used, so one beyond 32 bits is no reason to refuse
+    // the record; it is read without "%d", whose overflow is undefined.
     int ordinal = 0;
-    const int scanned = std::fscanf(markersFile, "%d %f", &ordinal, value);
-    if (scanned == EOF) {
+    const IntegerScan scan = scanInteger(markersFile, &ordinal);
+    if (scan == INTEGER_END) {
         return MARKER_END;
     }
-    return scanned == 2 ? MARKER_READ : MARKER_INVALID;
+    if (scan == INTEGER_NONE) {
+        return MARKER_INVALID;
+    }
+    return std::fscanf(markersFile, "%f", value) == 1 ? MARKER_READ : MARKER_INVALID;
 }
 
 void tallyOverall(BandTally* tally, float value, const RunSettings& settings) {
