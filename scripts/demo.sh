@@ -18,3 +18,46 @@ printf '\n\n\n\n\n\n' | ../release/bin/bandstats
 echo
 echo "== TAV_statistics.txt"
 cat TAV_statistics.txt
+
+# The recording pipeline on a short simulated session: the recorder with the
+# stand-in headset at full pace and the stand-in companion write two and a
+# half minutes of signal in a few seconds; Ctrl+C (SIGINT) ends the recorder,
+# the companion marks the complete windows and ends after it, and the analyser
+# reports on the markers it wrote.
+echo
+echo "== a simulated session: sampler, the companion TAV, then bandstats"
+cd ../..
+recording=build/demo-recording
+rm -rf "$recording"
+mkdir -p "$recording/window_files"
+cp build/release/bin/TAV "$recording/"
+cat > "$recording/intervals.txt" <<'INTERVALS'
+10 70 1 1 0 0 first minute
+70 130 2 1 0 0 second minute
+INTERVALS
+cd "$recording"
+THINKGEAR_SIM_SPEED=max THINKGEAR_SIM_SAMPLE_LIMIT=75000 \
+    ../release/bin/sampler </dev/null >console.txt &
+recorder=$!
+for _ in $(seq 1 600); do
+    grep -q 'silent after' dataLog.txt 2>/dev/null && break
+    sleep 0.1
+done
+kill -INT "$recorder"
+wait "$recorder" || true
+for _ in $(seq 1 100); do
+    grep -q 'TAV: recorder ended' console.txt && break
+    sleep 0.1
+done
+cat console.txt
+echo
+echo "== window files"
+wc -l $(ls -v window_files/w*) | sed 's/^/  /'
+echo
+echo "== markers.txt"
+cat markers.txt
+echo
+printf '\n\n6\n\n\n\n' | ../release/bin/bandstats
+echo
+echo "== TAV_statistics.txt"
+cat TAV_statistics.txt

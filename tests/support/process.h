@@ -4,8 +4,12 @@
 // a Windows run of the same test lives here, in one place.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace eegtest {
 
@@ -35,5 +39,48 @@ RunResult runProgram(const fs::path& program, const fs::path& folder, const std:
 
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
+
+// Whether `condition` holds within `limit`, looking a few times a second.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// Programs that keep running while the test watches them: started without
+// waiting, stopped by a signal or by what they read. Implemented once per
+// system (spawn_posix.cpp, spawn_windows.cpp).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+struct StartedProgram {
+    long long processId;
+    fs::path output;   // where its standard output goes
+    bool finished;
+    int status;        // valid once finished, as in RunResult
+};
+
+// Starts `program` in `folder` with standard input read from `input` (a file,
+// or a HeldInput's path) and `environment` added to the test's own. Standard
+// output goes to `output`, standard error to a file beside it.
+StartedProgram startProgram(const fs::path& program, const fs::path& folder, const fs::path& input,
+                            const Environment& environment);
+
+// What a user's Ctrl+C, and what a system shutting the program down, sends.
+void interruptProgram(const StartedProgram& program);
+void terminateProgram(const StartedProgram& program);
+
+bool isRunning(StartedProgram& program);
+
+// Waits at most `limit` for the program to end; one still running then is
+// killed and reported with a status no program returns (1000 or more).
+RunResult waitForProgram(StartedProgram& program, std::chrono::milliseconds limit);
+
+// A standard input that stays open with nothing typed until the test types.
+struct HeldInput {
+    fs::path path;
+    long long handle;
+};
+HeldInput holdInput(const fs::path& folder);
+void typeInput(const HeldInput& input, const std::string& text);
+void releaseInput(HeldInput& input);
+
+// Raises, inside the test process, what Ctrl+C raises in a console program.
+void raiseInterrupt();
 
 }  // namespace eegtest
