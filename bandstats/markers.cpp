@@ -7,20 +7,14 @@
 #include <cstring>
 
 #include "report.h"
-#include "scan.h"
 
-MarkerScan readMarker(std::FILE* markersFile, float* value) {
-    // The ordinal is not used, so one beyond 32 bits is no reason to refuse
-    // the record; it is read without "%d", whose overflow is undefined.
+MarkerScan readMarker(MarkerReader* reader, float* value) {
     int ordinal = 0;
-    const IntegerScan scan = scanInteger(markersFile, &ordinal);
-    if (scan == INTEGER_END) {
+    const int scanned = readMarkerRecord(reader, &ordinal, value);
+    if (scanned == EOF) {
         return MARKER_END;
     }
-    if (scan == INTEGER_NONE) {
-        return MARKER_INVALID;
-    }
-    return std::fscanf(markersFile, "%f", value) == 1 ? MARKER_READ : MARKER_INVALID;
+    return scanned == 2 ? MARKER_READ : MARKER_INVALID;
 }
 
 void tallyOverall(BandTally* tally, float value, const RunSettings& settings) {
@@ -90,11 +84,13 @@ bool processMarkers(std::FILE* markersFile, const IntervalTable& table, const Ru
                     std::FILE* report, const char* markersName) {
     MarkerPass pass{
         0, BandTally{0, 0, 0, 0, 0}, BandTally{0, 0, 0, 0, 0}, BandTally{0, 0, 0, 0, 0}, 1, false};
+    MarkerReader reader;
+    startMarkerReader(&reader, markersFile, MARKER_READER_BUFFER);
     float value = 0.0f;
-    MarkerScan scan = readMarker(markersFile, &value);
+    MarkerScan scan = readMarker(&reader, &value);
     while (scan == MARKER_READ) {
         takeMarker(&pass, value, table, settings, report);
-        scan = readMarker(markersFile, &value);
+        scan = readMarker(&reader, &value);
     }
     if (scan == MARKER_INVALID) {
         std::printf("Invalid record %d in markers file %.*s.\n", pass.recordCount + 1,

@@ -6,12 +6,13 @@
 
 #include <cstdio>
 
+#include "marker_reader.h"
 #include "types.h"
 
 enum MarkerScan { MARKER_READ, MARKER_END, MARKER_INVALID };
 
 // Reads one "ordinal value" record; the ordinal in the file is not used.
-MarkerScan readMarker(std::FILE* markersFile, float* value);
+MarkerScan readMarker(MarkerReader* reader, float* value);
 
 // The band rule of the "All" tally: values outside [0, 1] count in no band.
 void tallyOverall(BandTally* tally, float value, const RunSettings& settings);

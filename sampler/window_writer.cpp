@@ -50,14 +50,18 @@ bool isPoorSignal(float quality) {
     return static_cast<int>(quality) >= POOR_SIGNAL_LEVEL;
 }
 
-// Converter counts to microvolts, in the order and precision the headset's
-// documentation gives: the product with 10^6 is single precision.
+}  // namespace
+
+// The product with 10^6 is single precision, as the headset's documentation
+// gives it.
 double toMicrovolts(float raw) {
     const float scaled = raw * 1000000.0f;
     return static_cast<double>(scaled) * 0.000439453125 / 2000.0;
 }
 
-}  // namespace
+void writeSampleLine(std::FILE* window, double microvolts) {
+    std::fprintf(window, "%4.2f\t%d\n", microvolts, 0);
+}
 
 Acquisition acquireWindows(int connectionId) {
     WindowFile current;
@@ -78,8 +82,7 @@ Acquisition acquireWindows(int connectionId) {
         if (poorSignal) std::printf("Sampler: Signal resolved\n");
         poorSignal = false;
         ++current.samplesInWindow;
-        const double value = toMicrovolts(TG_GetValue(connectionId, VALUE_RAW_SAMPLE));
-        std::fprintf(current.file, "%4.2f\t%d\n", value, 0);
+        writeSampleLine(current.file, toMicrovolts(TG_GetValue(connectionId, VALUE_RAW_SAMPLE)));
     }
     return closeWindow(&current) ? Acquisition::Interrupted : Acquisition::Failed;
 }

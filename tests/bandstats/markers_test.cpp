@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,24 @@
 
 namespace {
 
+std::unique_ptr<MarkerReader> readerOf(std::FILE* file) {
+    auto reader = std::make_unique<MarkerReader>();
+    startMarkerReader(reader.get(), file, MARKER_READER_BUFFER);
+    return reader;
+}
+
 TEST(ReadMarker, ScansOrdinalAndValue) {
     TempFile file = tempFileWith("1 0.5\n  2\t-2\n\n3 7e-1 4 abc");
     ASSERT_TRUE(file);
+    std::unique_ptr<MarkerReader> reader = readerOf(file.get());
     float value = 0.0f;
-    ASSERT_EQ(readMarker(file.get(), &value), MARKER_READ);
+    ASSERT_EQ(readMarker(reader.get(), &value), MARKER_READ);
     EXPECT_EQ(value, 0.5f);
-    ASSERT_EQ(readMarker(file.get(), &value), MARKER_READ);
+    ASSERT_EQ(readMarker(reader.get(), &value), MARKER_READ);
     EXPECT_EQ(value, -2.0f);
-    ASSERT_EQ(readMarker(file.get(), &value), MARKER_READ);
+    ASSERT_EQ(readMarker(reader.get(), &value), MARKER_READ);
     EXPECT_EQ(value, 0.7f);
-    EXPECT_EQ(readMarker(file.get(), &value), MARKER_INVALID);
+    EXPECT_EQ(readMarker(reader.get(), &value), MARKER_INVALID);
 }
 
 TEST(ReadMarker, TellsTheEndFromABadRecord) {
@@ -43,8 +51,9 @@ TEST(ReadMarker, TellsTheEndFromABadRecord) {
     for (const auto& c : cases) {
         TempFile file = tempFileWith(c.content);
         ASSERT_TRUE(file);
+        std::unique_ptr<MarkerReader> reader = readerOf(file.get());
         float value = 0.0f;
-        EXPECT_EQ(readMarker(file.get(), &value), c.scan) << '"' << c.content << '"';
+        EXPECT_EQ(readMarker(reader.get(), &value), c.scan) << '"' << c.content << '"';
     }
 }
 
