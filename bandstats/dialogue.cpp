@@ -2,8 +2,10 @@
 // of the size and threshold answers.
 #include "dialogue.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 void skipRestOfLine(std::FILE* in) {
     int c = std::getc(in);
@@ -38,10 +40,31 @@ AnswerRead readAnswer(std::FILE* in, char* buffer, int capacity) {
 
 bool isEmptyAnswer(const char* answer) { return answer[0] == '\0'; }
 
+// Gives what atoi gives for every answer that fits an int. Beyond that atoi
+// is undefined; strtol saturates, and so does this, so an answer too large
+// reads as the largest size and one too small as the smallest, which is
+// refused.
 int convertIntervalSize(const char* answer) {
-    return isEmptyAnswer(answer) ? DEFAULT_INTERVAL_SIZE : std::atoi(answer);
+    if (isEmptyAnswer(answer)) {
+        return DEFAULT_INTERVAL_SIZE;
+    }
+    const long size = std::strtol(answer, nullptr, 10);
+    if (size > INT_MAX) return INT_MAX;
+    if (size < INT_MIN) return INT_MIN;
+    return static_cast<int>(size);
 }
 
+// Gives what atof gives, rounded to single precision, for every answer that
+// fits a float. A double beyond the float range has no defined single
+// precision value; it becomes an infinity of its sign, which every threshold
+// check refuses.
 float convertThreshold(const char* answer, float defaultValue) {
-    return isEmptyAnswer(answer) ? defaultValue : static_cast<float>(std::atof(answer));
+    if (isEmptyAnswer(answer)) {
+        return defaultValue;
+    }
+    const double value = std::strtod(answer, nullptr);
+    const double largest = static_cast<double>(std::numeric_limits<float>::max());
+    if (value > largest) return std::numeric_limits<float>::infinity();
+    if (value < -largest) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }

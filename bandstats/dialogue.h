@@ -27,6 +27,7 @@ void skipRestOfLine(std::FILE* in);
 
 bool isEmptyAnswer(const char* answer);
 
-// An empty answer gives the default; anything else converts as atoi/atof do.
+// An empty answer gives the default; anything else converts as atoi/atof do,
+// with a defined result where they have none (see dialogue.cpp).
 int convertIntervalSize(const char* answer);
 float convertThreshold(const char* answer, float defaultValue);

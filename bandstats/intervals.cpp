@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dialogue.h"
+#include "scan.h"
 
 const int INTERVAL_FIELDS = 6;
 
@@ -35,20 +36,40 @@ static bool readDescriptionLine(std::FILE* intervalsFile, char* line) {
     return true;
 }
 
+enum RecordScan { RECORD_READ, RECORD_END, RECORD_INVALID };
+
+// The six numbers of a record, as "%d %d %d %d %d %d" reads them. Start and
+// end must fit a signed 32-bit integer; the four that are not used may hold
+// any integer.
+static RecordScan scanRecordNumbers(std::FILE* intervalsFile, int* start, int* end) {
+    int fields[INTERVAL_FIELDS] = {0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < INTERVAL_FIELDS; ++k) {
+        const IntegerScan scan = scanInteger(intervalsFile, &fields[k]);
+        if (scan == INTEGER_END && k == 0) {
+            return RECORD_END;
+        }
+        const bool used = k < 2;
+        if (scan == INTEGER_END || scan == INTEGER_NONE || (used && scan != INTEGER_READ)) {
+            return RECORD_INVALID;
+        }
+    }
+    *start = fields[0];
+    *end = fields[1];
+    return RECORD_READ;
+}
+
 bool loadIntervals(std::FILE* intervalsFile, IntervalTable* table, const char* fileName) {
     const int nameLength = static_cast<int>(std::strlen(fileName));
     table->count = 0;
     for (;;) {
         int start = 0;
         int end = 0;
-        int unused[4];
-        const int scanned = std::fscanf(intervalsFile, "%d %d %d %d %d %d", &start, &end,
-                                        &unused[0], &unused[1], &unused[2], &unused[3]);
-        if (scanned == EOF) {
+        const RecordScan scanned = scanRecordNumbers(intervalsFile, &start, &end);
+        if (scanned == RECORD_END) {
             return true;
         }
         const int number = table->count + 1;
-        if (scanned != INTERVAL_FIELDS) {
+        if (scanned == RECORD_INVALID) {
             std::printf("Invalid record %d in intervals file %.*s.\n", number, nameLength,
                         fileName);
             return false;

@@ -111,7 +111,7 @@ static bool writeReport(std::FILE* markersFile, const char* markersName, const I
     if (!processMarkers(markersFile, table, settings, report, markersName)) {
         return false;
     }
-    if (std::fclose(report) != 0) {
+    if (!closeChecked(report)) {
         std::printf("Unable to close TAV_statistics.txt after writing.\n");
         return false;
     }

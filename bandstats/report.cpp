@@ -59,3 +59,9 @@ void writeSummaryLines(std::FILE* report, int recordCount, const BandTally& allT
     writeSummaryLine(report, "Intervals ", endSeconds, intervalsTally, minIntervalSize);
     writeSummaryLine(report, "Unmarked  ", endSeconds, unmarked, minIntervalSize);
 }
+
+bool closeChecked(std::FILE* file) {
+    const bool writeFailed = std::ferror(file) != 0;
+    const bool closeFailed = std::fclose(file) != 0;
+    return !writeFailed && !closeFailed;
+}

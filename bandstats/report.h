@@ -22,3 +22,8 @@ void writeIntervalLine(std::FILE* report, int number, const char* description, l
 
 void writeSummaryLines(std::FILE* report, int recordCount, const BandTally& allTally,
                        const BandTally& intervalsTally, int minIntervalSize);
+
+// Closes a written file, always, and tells whether all that was written to
+// it reached the file: a write that failed earlier leaves the stream's error
+// flag set, and a close that succeeds after it must not count as success.
+bool closeChecked(std::FILE* file);

@@ -2,8 +2,12 @@
 // every port, and a port proves itself only by delivering a packet.
 #include "port_discovery.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
+#include "file_close.h"
 #include "headset.h"
 #include "platform.h"
 
@@ -11,13 +15,27 @@ namespace {
 
 const char* const PORT_FILE = "com_port.txt";
 
+// The port number at the start of the file, read as "%d" reads it. "%d" has
+// no defined result for a number beyond the range of int; such a number, like
+// text, names no port, and the scan decides.
+bool scanPortNumber(std::FILE* file, int* port) {
+    char text[32];
+    if (std::fscanf(file, "%31s", text) != 1) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
+    *port = static_cast<int>(number);
+    return true;
+}
+
 // Reads the remembered port; false when the file is missing or holds no number.
 // A failed close is reported here and ends the search.
 bool readRememberedPort(int* port, bool* closeFailed) {
     *closeFailed = false;
     std::FILE* file = std::fopen(PORT_FILE, "r");
     if (file == nullptr) return false;
-    const bool haveNumber = std::fscanf(file, "%d", port) == 1;
+    const bool haveNumber = scanPortNumber(file, port);
     if (std::fclose(file) != 0) {
         std::printf("Sampler: Unable to close com port file com_port.txt after reading.\n");
         *closeFailed = true;
@@ -33,7 +51,7 @@ bool rememberPort(int port) {
         return false;
     }
     std::fprintf(file, "%d\n", port);
-    if (std::fclose(file) != 0) {
+    if (!closeChecked(file)) {
         std::printf("Sampler: Unable to close com port file com_port.txt after writing.\n");
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "file_close.h"
 #include "headset.h"
 #include "platform.h"
 
@@ -33,9 +34,9 @@ bool openWindow(WindowFile* current, int window) {
 }
 
 bool closeWindow(WindowFile* current) {
-    const int status = std::fclose(current->file);
+    const bool closed = closeChecked(current->file);
     current->file = nullptr;
-    if (status != 0) {
+    if (!closed) {
         std::printf("Sampler: Unable to close window file %.*s after writing.\n",
                     current->pathLength, current->path);
         return false;

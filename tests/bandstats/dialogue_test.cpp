@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "case_name.h"
@@ -64,11 +67,36 @@ TEST(IntervalSize, ConvertsAsAtoiWithTwelveForEmpty) {
     const struct {
         const char* answer;
         int size;
-    } cases[] = {{"", 12},   {"6", 6},     {"5", 5},    {"12abc", 12},
-                 {"abc", 0}, {"  -7", -7}, {"+20", 20}, {" ", 0}};
+    } cases[] = {{"", 12},     {"6", 6},    {"5", 5}, {"12abc", 12},           {"abc", 0},
+                 {"  -7", -7}, {"+20", 20}, {" ", 0}, {"999999999", 999999999}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(convertIntervalSize(c.answer), c.size) << '"' << c.answer << '"';
+        EXPECT_EQ(convertIntervalSize(c.answer), c.answer[0] == '\0' ? 12 : std::atoi(c.answer))
+            << '"' << c.answer << '"';
+    }
+}
+
+TEST(IntervalSize, BeyondThirtyTwoBitsSaturates) {
+    // Longer than the dialogue lets through, but the conversion stays defined:
+    // too large reads as the largest int, too small as the smallest.
+    const struct {
+        const char* answer;
+        int size;
+    } cases[] = {{"2147483647", INT_MAX},   {"2147483648", INT_MAX},
+                 {"99999999999", INT_MAX},  {"-2147483648", INT_MIN},
+                 {"-99999999999", INT_MIN}, {"  123456789012345678901234567890x", INT_MAX}};
     for (const auto& c : cases) {
         EXPECT_EQ(convertIntervalSize(c.answer), c.size) << '"' << c.answer << '"';
     }
+}
+
+TEST(Threshold, BeyondSinglePrecisionIsAnInfinity) {
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(convertThreshold("1e39", DEFAULT_LOW_THRESHOLD), inf);
+    EXPECT_EQ(convertThreshold("1e999", DEFAULT_LOW_THRESHOLD), inf);
+    EXPECT_EQ(convertThreshold("-1e39", DEFAULT_LOW_THRESHOLD), -inf);
+    EXPECT_EQ(convertThreshold("1e-50", DEFAULT_LOW_THRESHOLD), 0.0f);
+    EXPECT_EQ(convertThreshold("3.4e38", DEFAULT_LOW_THRESHOLD), 3.4e38f);
 }
 
 TEST(Threshold, ConvertsAsAtofRoundedToSinglePrecision) {

@@ -127,18 +127,46 @@ TEST_F(LoadIntervals, NinetyNineCharacterLineIsWhole) {
 
 TEST_F(LoadIntervals, RecordThatDoesNotScanIsNamed) {
     const struct {
-        const char* content;
+        std::string content;
         const char* message;
     } cases[] = {
         {"20 80 1 x 3 4 name\n", "Invalid record 1 in intervals file intervals.txt.\n"},
         {"20 80 1 2 3 4 a\nrest 1 2 3 4 5 6 b\n",
          "Invalid record 2 in intervals file intervals.txt.\n"},
         {"20 80 1 2 3 4 a\n30 90 1 2", "Invalid record 2 in intervals file intervals.txt.\n"},
+        {"99999999999 80 1 2 3 4 a\n", "Invalid record 1 in intervals file intervals.txt.\n"},
+        {"20 80 1 2 3 4 a\n20 -2147483649 1 2 3 4 b\n",
+         "Invalid record 2 in intervals file intervals.txt.\n"},
+        {std::string("20 80 1 2\0 3 4 a\n", 17),
+         "Invalid record 1 in intervals file intervals.txt.\n"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(load(c.content)) << c.content;
         EXPECT_EQ(printed_, c.message) << c.content;
     }
+}
+
+TEST_F(LoadIntervals, NumbersThatAreNotUsedMayHoldAnyInteger) {
+    ASSERT_TRUE(load("20 80 99999999999 -99999999999 " + std::string(40, '7') + " 0 name\n"));
+    ASSERT_EQ(table_.count, 1);
+    expectInterval(1, 2, 8, "name");
+}
+
+TEST_F(LoadIntervals, ExtremeSecondsInRange) {
+    ASSERT_TRUE(load("2147483647 -2147483648 0 0 0 0 far\n"));
+    expectInterval(1, 214748364, -214748364, "far");
+}
+
+TEST_F(LoadIntervals, ThousandCharacterDescriptionAndNulBytes) {
+    const std::string longText(1000, 'd');
+    const std::string nulText("ab\0cd", 5);
+    ASSERT_TRUE(load("20 80 1 2 3 4 " + longText + "\n100 200 1 2 3 4 " + nulText +
+                     "\n300 400 1 2 3 4 third\n"));
+    ASSERT_EQ(table_.count, 3);
+    expectInterval(1, 2, 8, std::string(98, 'd'));
+    // The slot takes the text up to the NUL byte; the line still ends where it does.
+    expectInterval(2, 10, 20, "ab");
+    expectInterval(3, 30, 40, "third");
 }
 
 std::string records(int count) {

@@ -38,9 +38,16 @@ TEST(ReadMarker, TellsTheEndFromABadRecord) {
     const struct {
         const char* content;
         MarkerScan scan;
-    } cases[] = {{"", MARKER_END},        {"  \n\n", MARKER_END},
-                 {"abc", MARKER_INVALID}, {"1 abc\n", MARKER_INVALID},
-                 {"1", MARKER_INVALID},   {"1\n\n", MARKER_INVALID}};
+    } cases[] = {{"", MARKER_END},
+                 {"  \n\n", MARKER_END},
+                 {"abc", MARKER_INVALID},
+                 {"1 abc\n", MARKER_INVALID},
+                 {"1", MARKER_INVALID},
+                 {"1\n\n", MARKER_INVALID},
+                 {" \t\r\n\v\f ", MARKER_END},
+                 {"99999999999 0.5", MARKER_READ},
+                 {"-99999999999999999999999 -2", MARKER_READ},
+                 {"\x01\xff\xfe garbage", MARKER_INVALID}};
     for (const auto& c : cases) {
         TempFile file = tempFileWith(c.content);
         ASSERT_TRUE(file);
@@ -242,6 +249,21 @@ TEST_F(MarkerPassReport, BadRecordStopsThePassWithItsOrdinal) {
     EXPECT_EQ(printed_, "Invalid record 11 in markers file markers.txt.\n");
     // The interval closed at ordinal 10 keeps its line; no summary follows.
     EXPECT_EQ(report_, "1\ttask      \t20\t100\t8\t0\t   0\t 100\t   0\n");
+}
+
+TEST_F(MarkerPassReport, OrdinalsBeyondThirtyTwoBitsAreCountedLikeAnyOther) {
+    // The ordinal in the file is never used; the position in the file is.
+    ASSERT_TRUE(run("99999999999 0.5\n-99999999999 0.5\n" + std::string(30, '9') + " 0.5\n"));
+    EXPECT_EQ(report_,
+              "1\ttask      \t20\t100\t2\t0\t  -2\t  -2\t  -2\n"
+              "\tAll       \t0\t30\t3\t0\t  -2\t  -2\t  -2\n"
+              "\tIntervals \t0\t30\t2\t0\t  -2\t  -2\t  -2\n"
+              "\tUnmarked  \t0\t30\t1\t0\t  -2\t  -2\t  -2\n");
+}
+
+TEST_F(MarkerPassReport, NulByteStopsThePassWithItsOrdinal) {
+    EXPECT_FALSE(run(std::string("1 0.5\n2 0.5\n\0 0.5\n", 18)));
+    EXPECT_EQ(printed_, "Invalid record 3 in markers file markers.txt.\n");
 }
 
 TEST_F(MarkerPassReport, BadRecordInsideAnIntervalWritesNothing) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "full_disk.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ const AcceptedCase kAcceptedCases[] = {
     {"thresholds at the bounds", "\n\n\n0\n1\n\n", "0.00", "1.00", "12"},
     {"threshold of nine characters", "\n\n\n0.1234567\n0.9876543\n\n", "0.12", "0.99", "12"},
     {"leading white space", "\n\n  20\n 0.25\n\t0.75\n\n", "0.25", "0.75", "20"},
+    {"largest size the answer holds", "\n\n999999999\n\n\n\n", "0.33", "0.67", "999999999"},
+    {"garbage after the numbers", "\n\n7\x01\xff\n0.1\x7f\n0.2\x80\xfe\n\n", "0.10", "0.20", "7"},
 };
 
 class AcceptedAnswers : public Bandstats, public ::testing::WithParamInterface<AcceptedCase> {};
@@ -140,6 +143,10 @@ const std::string kRecords100 = [] {
     for (int k = 1; k <= 100; ++k) text += std::to_string(k * 10) + " 0 0 0 0 0 r\n";
     return text;
 }();
+
+const std::string kHugeAnswer(10000, '7');
+const std::string kGarbage = "\x01\x02\x7f\xff\xfe\x1b[2J";
+const std::string kNulInName = std::string("mark\0ers.txt", 12);
 
 const FailureCase kFailureCases[] = {
     {"markers file missing", nullptr, "", "\n\n\n\n\n\n",
@@ -176,6 +183,34 @@ const FailureCase kFailureCases[] = {
          "Low threshold answer is longer than 9 characters.\n"},
     {"high answer too long", "", "", "\n\n\n\n0.98765432\n\n",
      kAllQuestions + "High threshold answer is longer than 9 characters.\n"},
+    {"markers name of ten thousand characters", "", "", kHugeAnswer + "\n\n\n\n\n\n",
+     kAskMarkers + "Markers file name is longer than 99 characters.\n"},
+    {"intervals name of ten thousand characters", "", "", "\n" + kHugeAnswer + "\n\n\n\n\n",
+     kAskMarkers + kAskIntervals + "Intervals file name is longer than 99 characters.\n"},
+    {"size of ten thousand digits", "", "", "\n\n" + kHugeAnswer + "\n\n\n\n",
+     kAskMarkers + kAskIntervals + kAskSize +
+         "Interval size answer is longer than 9 characters.\n"},
+    {"size beyond 32 bits", "", "", "\n\n99999999999\n\n\n\n",
+     kAskMarkers + kAskIntervals + kAskSize +
+         "Interval size answer is longer than 9 characters.\n"},
+    {"low threshold of ten thousand digits", "", "", "\n\n\n" + kHugeAnswer + "\n\n\n",
+     kAskMarkers + kAskIntervals + kAskSize + kAskLow +
+         "Low threshold answer is longer than 9 characters.\n"},
+    {"low threshold beyond single precision", "", "", "\n\n\n1e39\n\n\n",
+     kAskMarkers + kAskIntervals + kAskSize + kAskLow + "Invalid low threshold.\n"},
+    {"high threshold beyond double precision", "", "", "\n\n\n\n1e999\n\n",
+     kAllQuestions + "Invalid high threshold.\n"},
+    {"garbage markers name", "", "", kGarbage + "\n\n\n\n\n\n",
+     kAskMarkers + "Unable to open markers file " + kGarbage + " for reading.\n"},
+    {"markers name cut at a NUL byte", "", "", kNulInName + "\n\n\n\n\n\n",
+     kAskMarkers + "Unable to open markers file mark for reading.\n"},
+    {"size cut at a NUL byte", "", "",
+     std::string("\n\n1\0"
+                 "2\n\n\n\n",
+                 9),
+     kAskMarkers + kAskIntervals + kAskSize + "Interval size must be at least 6.\n"},
+    {"interval start beyond 32 bits", "", "99999999999 80 1 2 3 4 a\n", "\n\n\n\n\n\n",
+     kAllQuestions + "Invalid record 1 in intervals file intervals.txt.\n"},
     {"interval record without a name", "", "20 80 1 2 3 4", "\n\n\n\n\n\n",
      kAllQuestions + "Invalid interval name\n"},
     {"interval record that does not scan", "", "20 80 1 2 3 4 a\n90 x 1 2 3 4 b\n", "\n\n\n\n\n\n",
@@ -223,6 +258,34 @@ TEST_F(Bandstats, ReportThatDoesNotOpen) {
     EXPECT_EQ(result.status, -1);
 }
 
+TEST_F(Bandstats, ReportOnAFullDiskIsNeverDone) {
+    EEG_SKIP_WITHOUT_FULL_DISK();
+    // A short report fails only at its close; a long one fails on a write
+    // in the middle of the pass already.
+    std::string manyMarkers;
+    for (int k = 1; k <= 2000; ++k) manyMarkers += std::to_string(k) + " 0.5\n";
+    std::string manyIntervals;
+    for (int k = 1; k <= 99; ++k) {
+        manyIntervals += std::to_string(k * 200) + " " + std::to_string(k * 200 + 100) +
+                         " 0 0 0 0 interval number " + std::to_string(k) + "\n";
+    }
+    const struct {
+        const char* what;
+        std::string markers;
+        std::string intervals;
+    } cases[] = {{"short report", "1 0.5\n", ""}, {"long report", manyMarkers, manyIntervals}};
+    for (const auto& c : cases) {
+        write("markers.txt", c.markers);
+        write("intervals.txt", c.intervals);
+        ASSERT_TRUE(eegtest::placeOnFullDisk(folder_ / "TAV_statistics.txt"));
+        const eegtest::RunResult result = run("\n\n\n\n\n\n");
+        EXPECT_EQ(result.output,
+                  textMode(kAllQuestions + "Unable to close TAV_statistics.txt after writing.\n"))
+            << c.what;
+        EXPECT_EQ(result.status, -1) << c.what;
+    }
+}
+
 TEST_F(Bandstats, MarkerRecordThatDoesNotScanKeepsWhatWasWritten) {
     write("markers.txt", "1 0.5\n2 0.5\n3 0.5\nfour 0.5\n5 0.5\n");
     write("intervals.txt", "10 30 0 0 0 0 rest\n");
@@ -243,12 +306,61 @@ TEST_F(Bandstats, NameOfNinetyNineCharactersIsAccepted) {
     EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(Bandstats, OddButReadableFiles) {
+    // A markers file of white space only is an empty recording; ordinals
+    // beyond 32 bits are not used and so not refused; a description of a
+    // thousand characters is cut and the next record read as usual.
+    const struct {
+        const char* what;
+        std::string markers;
+        std::string intervals;
+        std::string lines;
+    } cases[] = {
+        {"markers of white space only", " \n\n\t \r\n   \n", "10 50 0 0 0 0 rest\n", kEmptySummary},
+        {"ordinals beyond 32 bits",
+         "99999999999 0.5\n-99999999999 0.2\n" + std::string(50, '9') + " 0.9\n", "",
+         "\tAll       \t0\t30\t3\t0\t  -2\t  -2\t  -2\n"
+         "\tIntervals \t0\t30\t0\t0\t  -2\t  -2\t  -2\n"
+         "\tUnmarked  \t0\t30\t3\t0\t  -2\t  -2\t  -2\n"},
+        {"description of a thousand characters", "1 0.5\n2 0.5\n3 0.5\n4 0.5\n",
+         "10 20 0 0 0 0 " + std::string(1000, 'x') + "\n20 30 99999999999 0 0 0 second\n",
+         "1\txxxxxxxxxx\t10\t20\t1\t0\t  -2\t  -2\t  -2\n"
+         "2\tsecond    \t20\t30\t1\t0\t  -2\t  -2\t  -2\n"
+         "\tAll       \t0\t40\t4\t0\t  -2\t  -2\t  -2\n"
+         "\tIntervals \t0\t40\t2\t0\t  -2\t  -2\t  -2\n"
+         "\tUnmarked  \t0\t40\t2\t0\t  -2\t  -2\t  -2\n"},
+    };
+    for (const auto& c : cases) {
+        write("markers.txt", c.markers);
+        write("intervals.txt", c.intervals);
+        const eegtest::RunResult result = run("\n\n\n\n\n\n");
+        EXPECT_EQ(result.output, textMode(kAllQuestions + "Done.\n")) << c.what;
+        EXPECT_EQ(result.status, 0) << c.what;
+        EXPECT_EQ(report(), textMode(header("0.33", "0.67", "12") + c.lines)) << c.what;
+    }
+}
+
+TEST_F(Bandstats, GarbageMarkersFileIsRefusedByRecord) {
+    const char garbage[] = "1 0.5\n\x01\xff\xfe\x00\x1b garbage\n";
+    write("markers.txt", std::string(garbage, sizeof garbage - 1));
+    write("intervals.txt", "");
+    const eegtest::RunResult result = run("\n\n\n\n\n\n");
+    EXPECT_EQ(result.output,
+              textMode(kAllQuestions + "Invalid record 2 in markers file markers.txt.\n"));
+    EXPECT_EQ(result.status, -1);
+}
+
 TEST_F(Bandstats, LongPauseLineIsReadWhole) {
     write("markers.txt", "");
     write("intervals.txt", "");
-    const eegtest::RunResult result = run("\n\n\n\n\n" + std::string(300, 'p') + "\n");
-    EXPECT_EQ(result.output, textMode(kAllQuestions + "Done.\n"));
-    EXPECT_EQ(result.status, 0);
+    // Plain, and ten thousand bytes of garbage with NUL bytes in it.
+    std::string garbage;
+    for (int k = 0; k < 10000; ++k) garbage += static_cast<char>(k % 256 == 10 ? 0 : k % 256);
+    for (const std::string& pause : {std::string(300, 'p'), garbage}) {
+        const eegtest::RunResult result = run("\n\n\n\n\n" + pause + "\n");
+        EXPECT_EQ(result.output, textMode(kAllQuestions + "Done.\n"));
+        EXPECT_EQ(result.status, 0);
+    }
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "case_name.h"
+#include "full_disk.h"
+#include "process_runner.h"
 #include "scratch_file.h"
 
 namespace {
@@ -157,5 +161,49 @@ TEST_P(SummaryLines, AreWrittenFromTheTwoTallies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, SummaryLines, ::testing::ValuesIn(kSummaryCases), NameByWhat());
+
+class CloseChecked : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() / "eeglab-unit-tests" /
+                  (std::string("CloseChecked.") + info->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+    std::filesystem::path folder_;
+};
+
+TEST_F(CloseChecked, FileWrittenWholeClosesWell) {
+    std::FILE* file = std::fopen(path("whole").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_GT(std::fputs("line\n", file), -1);
+    EXPECT_TRUE(closeChecked(file));
+}
+
+TEST_F(CloseChecked, EarlierFailedWriteFailsAGoodClose) {
+    // A write to a stream open only for reading fails and sets its error
+    // flag; the close itself then succeeds, and must not hide the failure.
+    eegtest::writeFile(folder_ / "read only", "");
+    std::FILE* file = std::fopen(path("read only").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fputc('x', file), EOF);
+    ASSERT_NE(std::ferror(file), 0);
+    EXPECT_FALSE(closeChecked(file));
+}
+
+TEST_F(CloseChecked, FullDiskFailsTheClose) {
+    EEG_SKIP_WITHOUT_FULL_DISK();
+    // Small enough to stay in the buffer until the close, and large enough
+    // to fail on a write before it.
+    for (const int lines : {1, 1000}) {
+        ASSERT_TRUE(eegtest::placeOnFullDisk(folder_ / "full"));
+        std::FILE* file = std::fopen(path("full").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        for (int k = 0; k < lines; ++k) std::fputs("a line of a report\n", file);
+        EXPECT_FALSE(closeChecked(file)) << lines << " lines";
+    }
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_headset.h"
+#include "full_disk.h"
 #include "platform.h"
 #include "port_discovery.h"
 #include "process_runner.h"
@@ -68,6 +69,20 @@ const PortCase portCases[] = {
      "300\n", ""},
     {"RememberedPortIsTriedAgainInScan", "2\n", {3}, {2}, 0,
      {portName(2), portName(1), portName(2), portName(3)}, PortSearch::Found, "3\n", ""},
+    // Numbers no headset answers on are tried as they stand and cost one
+    // refused connect; numbers beyond int and text name no port at all.
+    {"NegativeRememberedPortIsTriedAsGiven", "-5\n", {2}, {}, 0,
+     {portName(-5), portName(1), portName(2)}, PortSearch::Found, "2\n", ""},
+    {"RememberedPortZeroIsTriedAsGiven", "0\n", {2}, {}, 0,
+     {portName(0), portName(1), portName(2)}, PortSearch::Found, "2\n", ""},
+    {"SmallestIntIsTriedAsGiven", "-2147483648\n", {2}, {}, 0,
+     {portName(-2147483647 - 1), portName(1), portName(2)}, PortSearch::Found, "2\n", ""},
+    {"RememberedPortBeyond32BitsGoesToScan", "99999999999\n", {2}, {}, 0, portNames(1, 2),
+     PortSearch::Found, "2\n", ""},
+    {"RememberedPortOfAThousandDigitsGoesToScan", std::string(1000, '9') + "\n", {2}, {}, 0,
+     portNames(1, 2), PortSearch::Found, "2\n", ""},
+    {"PortFileOfGarbageGoesToScan", "\x01\xff\x7f\x1b[2J\n", {2}, {}, 0, portNames(1, 2),
+     PortSearch::Found, "2\n", ""},
 };
 
 void PrintTo(const PortCase& c, std::ostream* out) {
@@ -141,6 +156,19 @@ TEST_F(PortDiscoveryFailure, PortFileThatCannotBeWrittenIsReported) {
     PortSearch result = PortSearch::Found;
     EXPECT_EQ(search(script, &result),
               textMode("Sampler: Unable to open com port file com_port.txt for writing.\n"));
+    EXPECT_EQ(result, PortSearch::Failed);
+    EXPECT_EQ(fakeheadset::calls().connects, portNames(1, 2));
+}
+
+TEST_F(PortDiscoveryFailure, PortFileOnAFullDiskIsNotReportedWritten) {
+    EEG_SKIP_WITHOUT_FULL_DISK();
+    // Read back, the full disk gives NUL bytes, which name no port.
+    ASSERT_TRUE(eegtest::placeOnFullDisk("com_port.txt"));
+    fakeheadset::Script script;
+    script.answeringPorts = {2};
+    PortSearch result = PortSearch::Found;
+    EXPECT_EQ(search(script, &result),
+              textMode("Sampler: Unable to close com port file com_port.txt after writing.\n"));
     EXPECT_EQ(result, PortSearch::Failed);
     EXPECT_EQ(fakeheadset::calls().connects, portNames(1, 2));
 }

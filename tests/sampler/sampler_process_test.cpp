@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "full_disk.h"
 #include "process_runner.h"
 
 namespace {
@@ -97,6 +98,7 @@ struct StartupCase {
     bool companion;
     Environment environment;
     std::string console;
+    const char* onFullDisk = nullptr;  // a file the recorder writes, placed on a full disk
 };
 
 const StartupCase startupCases[] = {
@@ -109,6 +111,8 @@ const StartupCase startupCases[] = {
     {"NoHeadsetOnAnyPort", true, {{"THINKGEAR_SIM_PORT", "0"}},
      "Sampler: could not connect to a device.\n"},
     {"CompanionMissing", false, {}, "Sampler: Unable to run subprocess\n"},
+    {"PortFileOnAFullDisk", true, {{"THINKGEAR_SIM_PORT", "2"}},
+     "Sampler: Unable to close com port file com_port.txt after writing.\n", "com_port.txt"},
 };
 
 void PrintTo(const StartupCase& c, std::ostream* out) {
@@ -119,6 +123,10 @@ class RecorderStartup : public Recorder, public ::testing::WithParamInterface<St
 
 TEST_P(RecorderStartup, FailureIsReportedThenPausesAndEndsWithMinusOne) {
     const StartupCase& c = GetParam();
+    if (c.onFullDisk != nullptr) {
+        EEG_SKIP_WITHOUT_FULL_DISK();
+        ASSERT_TRUE(eegtest::placeOnFullDisk(folder / c.onFullDisk));
+    }
     if (c.companion) placeCompanion();
     eegtest::writeFile(folder / "window_files" / "stale.txt", "old");
     eegtest::HeldInput input = eegtest::holdInput(folder);
@@ -297,6 +305,34 @@ TEST_F(Recorder, StreamLogShowsRememberedPortThenTheScan) {
     EXPECT_EQ(file("com_port.txt"), textMode("5\n"));
     // The first of the ten samples went to proving that COM5 answers.
     EXPECT_EQ(splitLines(file(windowPath(1))).size(), 9u);
+}
+
+TEST_F(Recorder, OddPortFilesAreTriedAsGivenOrSkipped) {
+    // -5 and 0 name ports no headset answers on: tried once, then the scan.
+    // A number beyond int and text name no port: straight to the scan.
+    const struct {
+        const char* content;
+        std::vector<std::string> connects;
+    } cases[] = {
+        {"-5\n", {"connect \\\\.\\COM-5 -2", "connect \\\\.\\COM1 -2", "connect \\\\.\\COM2 0"}},
+        {"0\n", {"connect \\\\.\\COM0 -2", "connect \\\\.\\COM1 -2", "connect \\\\.\\COM2 0"}},
+        {"99999999999\n", {"connect \\\\.\\COM1 -2", "connect \\\\.\\COM2 0"}},
+        {"port two\n", {"connect \\\\.\\COM1 -2", "connect \\\\.\\COM2 0"}},
+    };
+    placeCompanion();
+    for (const auto& c : cases) {
+        eegtest::writeFile(folder / "com_port.txt", textMode(c.content));
+        fs::remove(folder / "streamLog.txt");
+        StartedProgram recorder = start(typed(""), {{"THINKGEAR_SIM_PORT", "2"},
+                                                    {"THINKGEAR_SIM_SPEED", "max"},
+                                                    {"THINKGEAR_SIM_SAMPLE_LIMIT", "10"}});
+        ASSERT_TRUE(headsetFellSilent()) << c.content;
+        eegtest::terminateProgram(recorder);
+        EXPECT_EQ(eegtest::waitForProgram(recorder, 20s).status, -1) << c.content;
+        EXPECT_EQ(splitLines(file("streamLog.txt")), c.connects) << c.content;
+        EXPECT_EQ(file("com_port.txt"), textMode("2\n")) << c.content;
+        fs::remove(folder / "dataLog.txt");
+    }
 }
 
 TEST_F(Recorder, FolderIsEmptiedBeforeTheCompanionStartsAndItMarksCompleteWindows) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_headset.h"
+#include "full_disk.h"
 #include "headset.h"
 #include "platform.h"
 #include "process_runner.h"
@@ -205,6 +206,20 @@ TEST_F(WindowWriter, LaterWindowThatCannotBeOpenedEndsTheRun) {
               textMode("Sampler: Unable to open window file " + windowPath(2) + " for writing.\n"));
     ASSERT_FALSE(run.windows.empty());
     EXPECT_EQ(run.windows[0], repeatedLine("0.22", WINDOW_SAMPLES));
+}
+
+TEST_F(WindowWriter, WindowOnAFullDiskIsNotReportedWritten) {
+    EEG_SKIP_WITHOUT_FULL_DISK();
+    // A full window fails on a write before its close; a partial one, closed
+    // at the interrupt, fails only at the close.
+    for (const int samples : {WINDOW_SAMPLES + 1, 10}) {
+        ASSERT_TRUE(eegtest::placeOnFullDisk(windowPath(1)));
+        const Recorded run = record(goodSamples(samples, 1.0f), Acquisition::Failed);
+        EXPECT_EQ(run.console, textMode("Sampler: Unable to close window file " + windowPath(1) +
+                                        " after writing.\n"))
+            << samples << " samples";
+        EXPECT_FALSE(fs::exists(windowPath(2))) << samples << " samples";
+    }
 }
 
 }  // namespace
