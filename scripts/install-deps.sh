@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, through apt-get, whatever of the build's needs this machine lacks.
-# Runs as root on a fresh Debian machine; does nothing when all is there.
+# Installs, through apt-get, whatever of the build's needs this machine lacks:
+# the native compilers, GoogleTest's sources, and for the Windows suite the
+# 64-bit MinGW-w64 cross-compiler and Wine. Runs as root on a fresh Debian
+# machine without asking anything; does nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -13,14 +15,18 @@ have g++ || need+=(g++)
 have clang++ || need+=(clang)
 have_pkg libclang-rt-14-dev || have_pkg libclang-rt-dev || need+=(libclang-rt-dev)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-have x86_64-w64-mingw32-g++-posix || need+=(mingw-w64)
-{ have wine || have wine64; } || need+=(wine wine64)
+have x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64-posix)
+have x86_64-w64-mingw32-objdump || need+=(binutils-mingw-w64-x86-64)
+# The Windows programs are 64-bit: Wine's 64-bit loader and its server suffice.
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+{ have wine && have wineserver && have wineboot; } || need+=(wine)
 have python3 || need+=(python3)
 
 if [ ${#need[@]} -gt 0 ]; then
     echo "Installing: ${need[*]}"
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${need[@]}"
+    $SUDO apt-get update -q </dev/null
+    $SUDO env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
 fi

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
 #include "scratch_file.h"
 
 namespace {
@@ -87,7 +88,6 @@ std::vector<Outcome> readWithReader(const std::string& bytes, std::size_t chunk)
                    [r]() { return markerReaderOffset(r); });
 }
 
-#ifdef _WIN32
 // What Windows' C library and glibc are not held to agree on: the integer of
 // a record beyond 32 bits, and how much of a malformed value is consumed
 // (after a lone '.' it also takes an exponent), so the calls after it.
@@ -102,16 +102,15 @@ void keepWhatBothLibrariesDecide(std::vector<Outcome>* outcomes) {
         }
     }
 }
-#endif
 
 void expectSameAsFscanf(const std::string& bytes, std::size_t chunk) {
     std::vector<Outcome> expected = readWithFscanf(bytes);
     std::vector<Outcome> actual = readWithReader(bytes, chunk);
     ASSERT_FALSE(expected.empty()) << "no scratch file";
-#ifdef _WIN32
-    keepWhatBothLibrariesDecide(&expected);
-    keepWhatBothLibrariesDecide(&actual);
-#endif
+    if (!eegtest::kScanfAsGlibc) {
+        keepWhatBothLibrariesDecide(&expected);
+        keepWhatBothLibrariesDecide(&actual);
+    }
     if (actual == expected) return;
     std::size_t call = 0;
     while (call < actual.size() && call < expected.size() && actual[call] == expected[call]) ++call;
@@ -195,9 +194,9 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileInput, ReaderAgreesWithFscanf) {
     const HostileCase& c = GetParam();
-#ifdef _WIN32
-    if (c.glibcForms) GTEST_SKIP() << "forms this C library parses differently from glibc";
-#endif
+    if (c.glibcForms && !eegtest::kScanfAsGlibc) {
+        GTEST_SKIP() << "forms this C library parses differently from glibc";
+    }
     for (const std::string& input : c.inputs) {
         for (std::size_t chunk : CHUNKS) expectSameAsFscanf(input, chunk);
     }
@@ -301,9 +300,7 @@ TEST(GeneratedMarkerFiles, ReaderAgreesWithFscanfOnDecimalInfinityAndNan) {
 }
 
 TEST(GeneratedMarkerFiles, ReaderAgreesWithFscanfOnHexadecimalToo) {
-#ifdef _WIN32
-    GTEST_SKIP() << "forms this C library parses differently from glibc";
-#endif
+    if (!eegtest::kScanfAsGlibc) GTEST_SKIP() << "forms this C library parses differently from glibc";
     expectGeneratedFilesAgree(true);
 }
 

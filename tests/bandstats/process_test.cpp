@@ -2,7 +2,7 @@
 // of its own, comparing what it prints, its exit status and the report it
 // leaves byte for byte. Expected texts pass through textMode, since console
 // output and the report are written in text mode.
-#include "process.h"
+#include "process_runner.h"
 
 #include <gtest/gtest.h>
 

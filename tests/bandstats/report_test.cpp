@@ -12,7 +12,7 @@
 
 #include "case_name.h"
 #include "full_disk.h"
-#include "process.h"
+#include "process_runner.h"
 #include "scratch_file.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "fake_headset.h"
 
 #include "headset.h"
-#include "process.h"
+#include "process_runner.h"
 
 namespace fakeheadset {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "full_disk.h"
-#include "process.h"
+#include "process_runner.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "full_disk.h"
 #include "platform.h"
 #include "port_discovery.h"
-#include "process.h"
+#include "process_runner.h"
 
 namespace {
 
@@ -102,10 +102,10 @@ std::string search(fakeheadset::Script script, PortSearch* result) {
     script.packets = {fakeheadset::sample(1.0f)};
     script.interruptWhenDone = false;
     fakeheadset::load(script);
-    ::testing::internal::CaptureStdout();
+    eegtest::captureStdout();
     *result = findHeadsetPort(7);
     std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    return eegtest::capturedStdout();
 }
 
 TEST_P(PortDiscovery, TriesPortsInOrderAndRemembersTheFoundOne) {

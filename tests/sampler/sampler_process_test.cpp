@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "full_disk.h"
-#include "process.h"
+#include "process_runner.h"
 
 namespace {
 
@@ -25,11 +25,7 @@ using eegtest::textMode;
 constexpr int WINDOW_SAMPLES = 5120;
 
 std::string windowPath(int window) {
-#ifdef _WIN32
-    return "window_files\\w" + std::to_string(window);
-#else
-    return "window_files/w" + std::to_string(window);
-#endif
+    return std::string("window_files") + eegtest::kPathSeparator + "w" + std::to_string(window);
 }
 
 // The companion shares the console; its lines are left out of the recorder's,
@@ -160,14 +156,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderStartup, ::testing::ValuesIn(startupCase
 
 TEST_F(Recorder, WindowFolderThatCannotBeEmptiedIsReported) {
     placeCompanion();
-    fs::remove(folder / "window_files");
-    eegtest::writeFile(folder / "window_files", "not a folder");
-    StartedProgram recorder = start(typed("\n"), {});
+    const Environment unclearable = eegtest::makeWindowFolderUnclearable(folder);
+    StartedProgram recorder = start(typed("\n"), unclearable);
     const RunResult result = eegtest::waitForProgram(recorder, 20s);
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(result.output,
               textMode("Loading application ....\n"
                        "Sampler: Unable to initialize window_files directory\n"));
+}
+
+// Emptying a missing folder succeeds (del, too, reports success), and the
+// first window then names the path it could not open.
+TEST_F(Recorder, MissingWindowFolderIsLeftForTheFirstWindowToReport) {
+    placeCompanion();
+    fs::remove(folder / "window_files");
+    StartedProgram recorder = start(typed("\n"), {{"THINKGEAR_SIM_SPEED", "max"}});
+    const RunResult result = eegtest::waitForProgram(recorder, 20s);
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(recorderLines(result.output),
+              textMode("Loading application ....\n"
+                       "Sampler: Unable to open window file " + windowPath(1) +
+                       " for writing.\n"));
+    EXPECT_FALSE(fs::exists(folder / "window_files"));
 }
 
 TEST_F(Recorder, NoHeadsetMeansEveryPortTriedInOrder) {

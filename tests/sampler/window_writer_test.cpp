@@ -14,7 +14,7 @@
 #include "full_disk.h"
 #include "headset.h"
 #include "platform.h"
-#include "process.h"
+#include "process_runner.h"
 #include "window_writer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "process.h"
+#include "process_runner.h"
 
 namespace eegtest {
 

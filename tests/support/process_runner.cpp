@@ -1,18 +1,22 @@
 // The process runner goes through std::system with redirections, which both
 // the POSIX shell and the Windows command interpreter understand, so one
 // implementation serves the native suite and the Windows suite under Wine.
-#include "process.h"
+#include "process_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace eegtest {
@@ -36,6 +40,10 @@ fs::path freshFolder() {
         if (c == '/') c = '_';
     }
     fs::path folder = fs::temp_directory_path() / "eeglab-tests" / name;
+    // Where death tests start the test program again (always on Windows), the
+    // child runs the test from its start and must find what its parent made;
+    // the parent, sitting in the folder, would also keep it from being removed.
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return folder / "run";
     fs::remove_all(folder);
     fs::create_directories(folder / "run");
     fs::create_directories(folder / "io");
@@ -59,6 +67,72 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+namespace {
+
+#ifdef _WIN32
+int duplicateDescriptor(int descriptor) { return _dup(descriptor); }
+int moveDescriptor(int from, int to) { return _dup2(from, to); }
+int closeDescriptor(int descriptor) { return _close(descriptor); }
+int descriptorOf(std::FILE* file) { return _fileno(file); }
+#else
+int duplicateDescriptor(int descriptor) { return dup(descriptor); }
+int moveDescriptor(int from, int to) { return dup2(from, to); }
+int closeDescriptor(int descriptor) { return close(descriptor); }
+int descriptorOf(std::FILE* file) { return fileno(file); }
+#endif
+
+int savedStdout = -1;
+std::FILE* captureFile = nullptr;
+
+fs::path captureFilePath() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info == nullptr ? "outside-tests"
+                                       : std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    const fs::path folder = fs::temp_directory_path() / "eeglab-tests" / name / "io";
+    fs::create_directories(folder);
+    return folder / "captured-stdout.txt";
+}
+
+}  // namespace
+
+// The file is opened in text mode, so the descriptor that takes the place of
+// standard output translates line ends exactly as a console program's does.
+void captureStdout() {
+    std::fflush(stdout);
+    captureFile = std::fopen(captureFilePath().string().c_str(), "w");
+    savedStdout = duplicateDescriptor(descriptorOf(stdout));
+    if (captureFile == nullptr || savedStdout < 0 ||
+        moveDescriptor(descriptorOf(captureFile), descriptorOf(stdout)) < 0) {
+        ADD_FAILURE() << "could not capture standard output";
+    }
+}
+
+std::string capturedStdout() {
+    std::fflush(stdout);
+    if (savedStdout >= 0) {
+        moveDescriptor(savedStdout, descriptorOf(stdout));
+        closeDescriptor(savedStdout);
+        savedStdout = -1;
+    }
+    if (captureFile != nullptr) std::fclose(captureFile);
+    captureFile = nullptr;
+    return readFile(captureFilePath());
+}
+
+Environment makeWindowFolderUnclearable(const fs::path& folder) {
+    fs::remove_all(folder / "window_files");
+    writeFile(folder / "window_files", "not a folder");
+#ifdef _WIN32
+    // The C runtime's system() finds the interpreter through COMSPEC, then PATH.
+    return {{"COMSPEC", "C:\\nowhere\\cmd.exe"}, {"PATH", "C:\\nowhere"}};
+#else
+    return {};
+#endif
 }
 
 static std::string quoted(const fs::path& path) {

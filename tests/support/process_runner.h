@@ -27,11 +27,42 @@ inline constexpr const char* kLineEnd = "\r\n";
 inline constexpr const char* kLineEnd = "\n";
 #endif
 
+// The separator in the paths the programs build themselves ("window_files\\w1").
+#ifdef _WIN32
+inline constexpr const char* kPathSeparator = "\\";
+#else
+inline constexpr const char* kPathSeparator = "/";
+#endif
+
+// Whether the C library's formatted input reads every corner as glibc's does.
+// Windows' does not (hexadecimal floats, integers beyond 32 bits, how much of
+// a malformed number it takes), so comparisons with it keep what both decide.
+#ifdef _WIN32
+inline constexpr bool kScanfAsGlibc = false;
+#else
+inline constexpr bool kScanfAsGlibc = true;
+#endif
+
 // Turns text written with "\n" into what a text-mode stream writes here.
 std::string textMode(const std::string& text);
 
-// A new, empty folder for one test, named after the running test case.
+// A new, empty folder for one test, named after the running test case. In a
+// death test's child it is the folder the parent made, left as it is.
 fs::path freshFolder();
+
+// Standard output of the test process, caught byte for byte while the code
+// under test writes it. (GoogleTest's CaptureStdout reads it back in text
+// mode, which on Windows turns the line ends back into "\n".)
+void captureStdout();
+std::string capturedStdout();
+
+// Makes "window_files" in `folder` a folder the recorder cannot empty and
+// returns what the recorder's environment needs for that. On POSIX a file of
+// that name does it. On Windows del reports success for a file, for a missing
+// folder and for an empty one alike, so there the command interpreter is put
+// out of the recorder's reach as well.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+Environment makeWindowFolderUnclearable(const fs::path& folder);
 
 // Runs `program` with `folder` as its current directory and `input` as its
 // standard input; standard output is captured, standard error left alone.
@@ -46,8 +77,6 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 // Programs that keep running while the test watches them: started without
 // waiting, stopped by a signal or by what they read. Implemented once per
 // system (spawn_posix.cpp, spawn_windows.cpp).
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
 struct StartedProgram {
     long long processId;
     fs::path output;   // where its standard output goes
@@ -82,5 +111,12 @@ void releaseInput(HeldInput& input);
 
 // Raises, inside the test process, what Ctrl+C raises in a console program.
 void raiseInterrupt();
+
+#ifdef _WIN32
+// Raises a console control event (CTRL_C_EVENT, CTRL_BREAK_EVENT) inside the
+// test process, as the console does: the handlers run on a new thread, and
+// have run when this returns.
+void raiseConsoleEvent(unsigned long event);
+#endif
 
 }  // namespace eegtest
