@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native suite, the same suite under the
-# sanitizers, and the Windows build's suite under Wine (the Windows build
+# sanitizers, each fuzz target for a minute, and the Windows build's suite under Wine (the Windows build
 # prepares its own Wine prefix; see cmake/wine-run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,4 +21,5 @@ run_suite() {
 
 run_suite native
 run_suite sanitize
+bash scripts/fuzz.sh 60
 run_suite windows
