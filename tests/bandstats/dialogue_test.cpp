@@ -50,6 +50,9 @@ TEST_P(Answers, ReadOneLineAndLeaveTheNext) {
     EXPECT_EQ(std::string(buffer), c.nextAnswer) << c.what;
 }
 
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Dialogue, Answers, ::testing::ValuesIn(kAnswerCases), NameByWhat());
 
 TEST(Answers, NeverWritePastTheBuffer) {

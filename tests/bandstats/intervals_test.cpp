@@ -54,6 +54,9 @@ TEST_P(DescriptionSlot, IsFilledWithSpaces) {
     EXPECT_EQ(std::string(slot, DESCRIPTION_SLOT), padded(c.slot)) << c.what;
 }
 
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const SlotCase& c, std::ostream* out) { *out << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Intervals, DescriptionSlot, ::testing::ValuesIn(kSlotCases), NameByWhat());
 
 class LoadIntervals : public ::testing::Test {

@@ -108,6 +108,9 @@ TEST_P(BandRules, SortOneValue) {
     expectTally(inInterval, c.inInterval, c.value);
 }
 
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const BandCase& c, std::ostream* out) { *out << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Markers, BandRules, ::testing::ValuesIn(kBandCases), NameByWhat());
 
 // Runs the pass over `count` markers of value 0.5 with the given intervals
@@ -190,6 +193,9 @@ TEST_P(IntervalPass, WritesTheLinesOfClosedIntervals) {
     const PassCase& c = GetParam();
     EXPECT_EQ(intervalLines(c.spans, c.markers), c.lines) << c.what;
 }
+
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const PassCase& c, std::ostream* out) { *out << c.what; }
 
 INSTANTIATE_TEST_SUITE_P(Markers, IntervalPass, ::testing::ValuesIn(kPassCases), NameByWhat());
 

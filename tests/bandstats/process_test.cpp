@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -126,6 +125,9 @@ TEST_P(AcceptedAnswers, RunToTheEnd) {
     EXPECT_EQ(report(), textMode(header(c.low, c.high, c.size) + kEmptySummary)) << c.what;
 }
 
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Dialogue, AcceptedAnswers, ::testing::ValuesIn(kAcceptedCases),
                          NameByWhat());
 
@@ -231,14 +233,14 @@ TEST_P(FailingRuns, PrintOneMessageAndEndWithMinusOne) {
     EXPECT_FALSE(hasReport()) << c.what;
 }
 
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Dialogue, FailingRuns, ::testing::ValuesIn(kFailureCases), NameByWhat());
 
 TEST_F(Bandstats, LowThresholdThatIsNotANumberIsRefused) {
-    // glibc's atof reads "nan" as not-a-number; the older Windows runtime
-    // reads no number in it and gives 0, a valid threshold.
-    if (!std::isnan(std::atof("nan"))) {
-        GTEST_SKIP() << "this C library's atof reads no number from \"nan\"";
-    }
+    // The answer is read by strtod, which takes "nan" on every runtime we
+    // build for, also where the old Windows runtime's atof would give 0.
     write("markers.txt", "");
     write("intervals.txt", "");
     const eegtest::RunResult result = run("\n\n\nnan\n\n\n");

@@ -75,6 +75,9 @@ TEST_P(Percentages, PrintInTheIntervalLine) {
     EXPECT_EQ(contentsOf(report.get()), expected) << c.what;
 }
 
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const PercentageCase& c, std::ostream* out) { *out << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Rule, Percentages, ::testing::ValuesIn(kPercentageCases), NameByWhat());
 
 TEST(PercentageValues, InvalidTallyGivesTheInvalidMark) {
@@ -159,6 +162,9 @@ TEST_P(SummaryLines, AreWrittenFromTheTwoTallies) {
     writeSummaryLines(report.get(), c.recordCount, c.all, c.intervals, 6);
     EXPECT_EQ(contentsOf(report.get()), c.lines) << c.what;
 }
+
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.what; }
 
 INSTANTIATE_TEST_SUITE_P(Report, SummaryLines, ::testing::ValuesIn(kSummaryCases), NameByWhat());
 

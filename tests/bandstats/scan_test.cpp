@@ -51,6 +51,9 @@ TEST_P(ScanInteger, ReadsAsPercentDWouldWithADefinedOverflow) {
     EXPECT_EQ(std::getc(file.get()), c.nextChar) << c.what;
 }
 
+// Printed by name, not as the raw bytes of the row.
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.what; }
+
 INSTANTIATE_TEST_SUITE_P(Scan, ScanInteger, ::testing::ValuesIn(kScanCases), NameByWhat());
 
 TEST(ScanInteger, AgreesWithPercentDOnNumbersInRange) {
