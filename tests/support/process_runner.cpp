@@ -1,12 +1,12 @@
-// The process runner goes through std::system with redirections, which both
-// the POSIX shell and the Windows command interpreter understand, so one
-// implementation serves the native suite and the Windows suite under Wine.
+// What the process tests share on every system: text-mode line ends, a fresh
+// folder per test, files in and out, the byte-exact capture of the test's own
+// standard output, and running a program to its end. Starting and stopping
+// programs is done once per system, in spawn_posix.cpp and spawn_windows.cpp.
 #include "process_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,7 +15,6 @@
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -135,35 +134,15 @@ Environment makeWindowFolderUnclearable(const fs::path& folder) {
 #endif
 }
 
-static std::string quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
-}
-
-static int exitStatusOf(int raw) {
-#ifdef _WIN32
-    return raw;
-#else
-    if (!WIFEXITED(raw)) return 1000 + raw;  // killed: never a status a program returns
-    // A status of -1 reaches the parent as 255; widen it back as main returned it.
-    return static_cast<signed char>(WEXITSTATUS(raw));
-#endif
-}
-
+// Started directly, not through a shell: under Wine the command interpreter
+// now and then fails to find a program that is there when many tests start
+// programs at once.
 RunResult runProgram(const fs::path& program, const fs::path& folder, const std::string& input) {
-    const fs::path io = folder.parent_path() / "io";
-    const fs::path in = io / "stdin.txt";
-    const fs::path out = io / "stdout.txt";
+    const fs::path in = folder.parent_path() / "io" / "stdin.txt";
+    fs::create_directories(in.parent_path());
     writeFile(in, input);
-#ifdef _WIN32
-    // cmd.exe strips the outer quotes of a /c line that starts with one.
-    const std::string command = "\"cd /d " + quoted(folder) + " && " + quoted(program) + " < " +
-                                quoted(in) + " > " + quoted(out) + "\"";
-#else
-    const std::string command = "cd " + quoted(folder) + " && " + quoted(program) + " < " +
-                                quoted(in) + " > " + quoted(out);
-#endif
-    const int raw = std::system(command.c_str());
-    return RunResult{exitStatusOf(raw), readFile(out)};
+    StartedProgram started = startProgram(program, folder, in, {});
+    return waitForProgram(started, std::chrono::seconds(60));
 }
 
 }  // namespace eegtest
