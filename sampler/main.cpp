@@ -30,6 +30,9 @@ int failWithPause() {
 }  // namespace
 
 int main() {
+    // The console is shared with the companion, and a message must show when
+    // it happens, also when the console is a pipe or a file.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     installInterruptHandler();
     std::printf("Loading application ....\n");
     if (clearWindowFolder() != 0) {

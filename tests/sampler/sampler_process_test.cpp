@@ -371,6 +371,9 @@ TEST_F(Recorder, CtrlCEndsAtOnceWithoutPauseAndLeavesEveryLineComplete) {
     eegtest::HeldInput input = eegtest::holdInput(folder);
     StartedProgram recorder = start(input.path, {{"THINKGEAR_SIM_SPEED", "40"}});
     ASSERT_TRUE(eegtest::waitFor([&] { return fs::exists(folder / windowPath(2)); }, 30s));
+    // Messages show while the recorder runs, also when its console is a file.
+    const std::string loading = eegtest::textMode("Loading application ....\n");
+    EXPECT_NE(eegtest::readFile(recorder.output).find(loading), std::string::npos);
     eegtest::interruptProgram(recorder);
     const RunResult result = eegtest::waitForProgram(recorder, 10s);
     eegtest::releaseInput(input);
