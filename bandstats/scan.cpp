@@ -1,4 +1,4 @@
-// The integer reader behind the intervals file and the markers' ordinals.
+// The integer reader behind the six numbers of each intervals record.
 #include "scan.h"
 
 #include <cctype>
