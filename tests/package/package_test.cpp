@@ -27,8 +27,8 @@ const fs::path kUnpacked = UNPACKED_PACKAGE;
 // What the guide says to copy where, to try everything with the stand-ins.
 struct CopyStep {
     const char* guideSays;
-    const char* standIn;    // in stand-ins/
-    bool intoBin;           // into bin/, else into the session folder
+    const char* standIn;  // in stand-ins/
+    bool intoBin;         // into bin/, else into the session folder
 };
 
 // The names this system's package ships, and the guide's words for them.
@@ -58,9 +58,7 @@ const char* const kSessionFolder = "window_files/";
 // What the guide promises the stand-in headset sends with that limit.
 constexpr int kPromisedWindows = 14;
 
-std::string guideText() {
-    return eegtest::readFile(kUnpacked / "LAB-GUIDE.txt");
-}
+std::string guideText() { return eegtest::readFile(kUnpacked / "LAB-GUIDE.txt"); }
 
 // The guide with every run of white space made one space, so that a phrase
 // is found however its lines are wrapped.
@@ -95,7 +93,8 @@ TEST(LabGuide, HasTheLineEndsOfThisSystemsTextFiles) {
             const bool afterReturn = i > 0 && text[i - 1] == '\r';
             ASSERT_EQ(afterReturn, std::string(eegtest::kLineEnd) == "\r\n") << "line " << lines;
         } else if (text[i] == '\r') {
-            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a lone CR after line " << lines;
+            ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n')
+                << "a lone CR after line " << lines;
         }
     }
     EXPECT_GT(lines, 20u);
@@ -103,9 +102,11 @@ TEST(LabGuide, HasTheLineEndsOfThisSystemsTextFiles) {
 
 TEST(LabGuide, EveryFileItNamesIsWhereItSays) {
     const std::set<std::string> named = filesTheGuideNames();
-    std::set<std::string> required = {std::string("bin/") + kSampler, std::string("bin/") + kBandstats};
-    for (const CopyStep& step : kCopySteps) required.insert(std::string("stand-ins/") + step.standIn);
-    for (const std::string& name : required) EXPECT_EQ(named.count(name), 1u) << name;
+    std::set<std::string> required = {std::string("bin/") + kSampler,
+                                      std::string("bin/") + kBandstats};
+    for (const CopyStep& step : kCopySteps)
+        required.insert(std::string("stand-ins/") + step.standIn);
+    for (const std::string& name : required) EXPECT_TRUE(named.count(name)) << name;
     for (const std::string& name : named) {
         EXPECT_TRUE(fs::is_regular_file(kUnpacked / name)) << "the guide names " << name;
     }
@@ -113,9 +114,10 @@ TEST(LabGuide, EveryFileItNamesIsWhereItSays) {
 
 TEST(LabGuide, SaysHowToTryEverythingWithTheStandIns) {
     const std::string words = guideWords();
-    for (const CopyStep& step : kCopySteps) EXPECT_NE(words.find(step.guideSays), std::string::npos)
-        << step.guideSays;
-    for (const char* setting : kFullPace) EXPECT_NE(words.find(setting), std::string::npos) << setting;
+    for (const CopyStep& step : kCopySteps)
+        EXPECT_NE(words.find(step.guideSays), std::string::npos) << step.guideSays;
+    for (const char* setting : kFullPace)
+        EXPECT_NE(words.find(setting), std::string::npos) << setting;
     for (const char* phrase : {kSessionFolder, "com_port.txt", "Ctrl+C", "markers.txt",
                                "intervals.txt", "TAV_statistics.txt"}) {
         EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
@@ -128,18 +130,23 @@ struct Tally {
     int markers = 0, invalid = 0, low = 0, middle = 0, high = 0;
 };
 
-// The band rules as the guide gives them: below the low threshold, between
-// the two, above the high one; -2 is invalid. The whole recording counts only
-// values from 0 to 1 in a band.
+// The report's band rules: inside intervals a value is low above -1 and
+// below the low threshold, middle up to the high one and high above it; the
+// whole recording counts only values from 0 to 1 in a band. -2 is invalid.
 void count(Tally& tally, float value, bool wholeRecording) {
-    const float low = 1.0f / 3.0f;
-    const float high = 2.0f / 3.0f;
+    const float lowThreshold = 1.0f / 3.0f;
+    const float highThreshold = 2.0f / 3.0f;
     ++tally.markers;
     if (value == -2.0f) ++tally.invalid;
-    const float floor = wholeRecording ? 0.0f : -1.0f;
-    if ((wholeRecording ? value >= floor : value > floor) && value < low) ++tally.low;
-    if (value >= low && value <= high) ++tally.middle;
-    if (value > high && (!wholeRecording || value <= 1.0f)) ++tally.high;
+    const bool banded = wholeRecording ? value >= 0.0f && value <= 1.0f : value > -1.0f;
+    if (!banded) return;
+    if (value < lowThreshold) {
+        ++tally.low;
+    } else if (value <= highThreshold) {
+        ++tally.middle;
+    } else {
+        ++tally.high;
+    }
 }
 
 // Low, Middle and High as the report prints them, each after a tab: -2 for a
@@ -160,8 +167,8 @@ std::string counts(const Tally& t) {
 }
 
 Tally difference(const Tally& a, const Tally& b) {
-    return Tally{a.markers - b.markers, a.invalid - b.invalid, a.low - b.low,
-                 a.middle - b.middle, a.high - b.high};
+    return Tally{a.markers - b.markers, a.invalid - b.invalid, a.low - b.low, a.middle - b.middle,
+                 a.high - b.high};
 }
 
 std::vector<float> readMarkers(const fs::path& file) {
@@ -197,7 +204,8 @@ std::string intervalsFile() {
 // minimal size 6 and the default thresholds.
 std::string expectedReport(const std::vector<float>& markers) {
     std::string report =
-        "Int#\tDesc      \tStart\tEnd  \tLength\tInvalid\tLow \tMiddle\tHigh\tLthresh\tHthresh\tMint\n"
+        "Int#\tDesc      \tStart\tEnd  \tLength\tInvalid\tLow "
+        "\tMiddle\tHigh\tLthresh\tHthresh\tMint\n"
         "    \t          \t(sec)\t(sec)\t(pts) \t(pts)  \t(%)\t(%)  \t(%)\t[0.33]\t[0.67]\t[6]\n";
     Tally all;
     Tally inIntervals;
@@ -205,12 +213,14 @@ std::string expectedReport(const std::vector<float>& markers) {
     int number = 0;
     for (const Interval& interval : kIntervals) {
         Tally tally;
-        for (int ordinal = interval.startSeconds / 10; ordinal < interval.endSeconds / 10; ++ordinal) {
+        for (int ordinal = interval.startSeconds / 10; ordinal < interval.endSeconds / 10;
+             ++ordinal) {
             count(tally, markers.at(static_cast<std::size_t>(ordinal) - 1), false);
             count(inIntervals, markers.at(static_cast<std::size_t>(ordinal) - 1), false);
         }
-        report += std::to_string(++number) + "\t" + (interval.description + "          ").substr(0, 10) +
-                  "\t" + std::to_string(interval.startSeconds) + "\t" +
+        report += std::to_string(++number) + "\t" +
+                  (interval.description + "          ").substr(0, 10) + "\t" +
+                  std::to_string(interval.startSeconds) + "\t" +
                   std::to_string(interval.endSeconds) + "\t" + counts(tally) +
                   shares(tally, kMinimalSize) + "\n";
     }
@@ -228,7 +238,7 @@ std::string expectedReport(const std::vector<float>& markers) {
 // The laboratory's copy of the unpacked package, with the stand-ins copied
 // as the guide says, and a session folder laid out as it says.
 class StandInSession : public ::testing::Test {
-protected:
+  protected:
     fs::path session;
     fs::path package;
 
@@ -250,25 +260,26 @@ protected:
         return input;
     }
 
-    std::string file(const std::string& name) {
-        return eegtest::readFile(session / name);
-    }
+    std::string file(const std::string& name) { return eegtest::readFile(session / name); }
 };
 
 TEST_F(StandInSession, RecordsUntilCtrlCThenTheCompanionMarksAndTheAnalyserReports) {
-    StartedProgram recorder =
-        eegtest::startProgram(package / "bin" / kSampler, session, typed(""),
-                              {{"THINKGEAR_SIM_SPEED", "max"}, {"THINKGEAR_SIM_SAMPLE_LIMIT", "75000"}});
+    StartedProgram recorder = eegtest::startProgram(
+        package / "bin" / kSampler, session, typed(""),
+        {{"THINKGEAR_SIM_SPEED", "max"}, {"THINKGEAR_SIM_SAMPLE_LIMIT", "75000"}});
     ASSERT_TRUE(eegtest::waitFor(
         [&] { return file("dataLog.txt").find("silent after") != std::string::npos; }, 90s))
         << eegtest::readFile(recorder.output);
     eegtest::interruptProgram(recorder);
     const RunResult recorded = eegtest::waitForProgram(recorder, 20s);
     EXPECT_EQ(recorded.status, -1);
-    EXPECT_EQ(recorded.output.rfind(textMode("Loading application ....\n"), 0), 0u) << recorded.output;
+    EXPECT_EQ(recorded.output.rfind(textMode("Loading application ....\n"), 0), 0u)
+        << recorded.output;
     EXPECT_TRUE(eegtest::waitFor(
-        [&] { return eegtest::readFile(recorder.output).find("TAV: recorder ended") !=
-                     std::string::npos; },
+        [&] {
+            return eegtest::readFile(recorder.output).find("TAV: recorder ended") !=
+                   std::string::npos;
+        },
         30s));
     EXPECT_EQ(file("com_port.txt"), textMode("3\n"));
 
@@ -280,8 +291,8 @@ TEST_F(StandInSession, RecordsUntilCtrlCThenTheCompanionMarksAndTheAnalyserRepor
     }
 
     eegtest::writeFile(session / "intervals.txt", textMode(intervalsFile()));
-    const RunResult analysed = eegtest::runProgram(package / "bin" / kBandstats, session,
-                                                   "\n\n" + std::to_string(kMinimalSize) + "\n\n\n\n");
+    const RunResult analysed = eegtest::runProgram(
+        package / "bin" / kBandstats, session, "\n\n" + std::to_string(kMinimalSize) + "\n\n\n\n");
     EXPECT_EQ(analysed.status, 0);
     EXPECT_NE(analysed.output.find(textMode("Done.\n")), std::string::npos) << analysed.output;
     EXPECT_EQ(file("TAV_statistics.txt"), textMode(expectedReport(markers)));
