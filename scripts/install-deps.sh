@@ -37,9 +37,12 @@ test   g++-mingw-w64-x86-64-posix  command  x86_64-w64-mingw32-g++-posix
 test   binutils-mingw-w64-x86-64   command  x86_64-w64-mingw32-objdump
 test   wine64                      file     /usr/lib/wine/wine64
 test   wine                        command  wine wineserver wineboot
+test   libedf-dev                  package  libedf-dev
+test   python3-mne                 package  python3-mne
 bench  libbenchmark-dev            package  libbenchmark-dev
 bench  mawk                        command  mawk
 bench  python3                     command  python3
+bench  libedf-dev                  package  libedf-dev
 PACKAGES
 }
 

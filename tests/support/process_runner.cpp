@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,15 @@ fs::path freshFolder() {
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -137,12 +147,17 @@ Environment makeWindowFolderUnclearable(const fs::path& folder) {
 // Started directly, not through a shell: under Wine the command interpreter
 // now and then fails to find a program that is there when many tests start
 // programs at once.
-RunResult runProgram(const fs::path& program, const fs::path& folder, const std::string& input) {
+RunResult runProgram(const fs::path& program, const fs::path& folder, const std::string& input,
+                     const Arguments& arguments) {
     const fs::path in = folder.parent_path() / "io" / "stdin.txt";
     fs::create_directories(in.parent_path());
     writeFile(in, input);
-    StartedProgram started = startProgram(program, folder, in, {});
+    StartedProgram started = startProgram(program, folder, in, {}, arguments);
     return waitForProgram(started, std::chrono::seconds(60));
+}
+
+std::string standardErrorOf(const fs::path& folder) {
+    return readFile(folder.parent_path() / "io" / "stderr.txt");
 }
 
 }  // namespace eegtest

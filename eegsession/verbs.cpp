@@ -1,0 +1,9 @@
+// The verbs of eegsession, in the order the help lists them.
+#include "verbs.h"
+
+#include "edf_verb.h"
+
+const std::vector<Verb>& eegsessionVerbs() {
+    static const std::vector<Verb> verbs = {edfVerb()};
+    return verbs;
+}
