@@ -52,8 +52,8 @@ svg text { fill: #222; }
 .key.low, .bar .low { background: #4a90d9; }
 .key.middle, .bar .middle { background: #c9c9c9; }
 .key.high, .bar .high { background: #e8743b; }
-.tables { display: flex; gap: 14px; align-items: flex-start; }
-table { border-collapse: collapse; font-size: 12px; flex: 1 1 0; min-width: 0; }
+.tables { display: flex; flex-wrap: wrap; gap: 6px 14px; align-items: flex-start; }
+table { border-collapse: collapse; font-size: 12px; flex: 1 1 auto; }
 th { text-align: left; font-weight: 600; border-bottom: 1px solid #999; padding: 2px 5px; white-space: nowrap; }
 td { padding: 1px 5px; border-bottom: 1px solid #eee; vertical-align: top; }
 td.num { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
@@ -64,10 +64,13 @@ tr.summary td { font-weight: 600; background: #f6f6f6; }
 .bar i { display: block; height: 100%; }
 @media print {
   body { margin: 0; font-size: 8pt; }
-  svg.chart { max-height: 118mm; }
-  table { font-size: 6.5pt; }
-  th, td { padding: 0 3px; }
-  .bar { width: 60px; height: 7px; }
+  h1 { font-size: 11pt; }
+  svg.chart { max-height: 110mm; }
+  .tables { flex-wrap: nowrap; }
+  table { font-size: 6.5pt; line-height: 1.15; flex: 1 1 0; min-width: 0; }
+  th, td { padding: 0 2px; }
+  th { white-space: normal; }
+  .bar { width: 36px; height: 6px; margin-top: 1px; }
   .legend { font-size: 7pt; margin-bottom: 4px; }
   .hover:hover { fill: transparent; }
 }

@@ -10,7 +10,9 @@
 
 namespace {
 
-const std::size_t kRowsPerBlock = 34;
+// A table this long stays one block; a longer one is cut into blocks of
+// the second size, four of which hold the 99 intervals and the summary.
+const std::size_t kOneBlockUpTo = 34, kRowsPerBlock = 26;
 const char* const kBandNames[3] = {"low", "middle", "high"};
 
 // The whole description from the intervals file where it has the line's
@@ -94,9 +96,10 @@ std::string intervalRow(const PageInterval& interval) {
 
 std::string blocks(const std::vector<std::string>& rows, const char* head) {
     std::string html = "<div class=\"tables\">\n";
-    for (std::size_t first = 0; first < rows.size(); first += kRowsPerBlock) {
+    const std::size_t perBlock = rows.size() <= kOneBlockUpTo ? kOneBlockUpTo : kRowsPerBlock;
+    for (std::size_t first = 0; first < rows.size(); first += perBlock) {
         html += "<table>\n" + std::string(head) + "<tbody>\n";
-        const std::size_t end = std::min(first + kRowsPerBlock, rows.size());
+        const std::size_t end = std::min(first + perBlock, rows.size());
         for (std::size_t k = first; k < end; ++k) html += rows[k];
         html += "</tbody></table>\n";
     }
