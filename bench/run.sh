@@ -122,6 +122,9 @@ else
     echo "== sampler: not built here, no figures"
 fi
 
+# ---- the view -------------------------------------------------------------------
+bash "$root/bench/view.sh" "$bin" "$data" "$runs"
+
 echo
 echo "== inner pieces (Google Benchmark)"
 "$bin/inner_bench" --benchmark_min_time=0.2 2>/dev/null | grep -v '^\*\*\*'
