@@ -9,6 +9,15 @@
 
 const int INTERVAL_FIELDS = 6;
 
+// Windows' text mode already reads CR LF as LF, and a second pass would also
+// take the CR of "\r\r\n"; elsewhere the reader does it, so that a file saved
+// on the laboratory's machine reads the same on every system.
+#ifdef _WIN32
+const bool READER_JOINS_CR_LF = true;
+#else
+const bool READER_JOINS_CR_LF = true;
+#endif
+
 int ordinalOfSeconds(int seconds) { return seconds / 10; }
 
 void fillDescriptionSlot(char* slot, const char* lineText) {
@@ -22,59 +31,89 @@ void fillDescriptionSlot(char* slot, const char* lineText) {
     }
 }
 
+static int getTextChar(std::FILE* file) {
+    const int c = std::getc(file);
+    if (c != '\r' || !READER_JOINS_CR_LF) {
+        return c;
+    }
+    const int next = std::getc(file);
+    if (next == '\n') {
+        return '\n';
+    }
+    if (next != EOF) {
+        std::ungetc(next, file);
+    }
+    return c;
+}
+
+int readLineText(std::FILE* file, char* buffer, int capacity) {
+    int stored = 0;
+    while (stored < capacity - 1) {
+        const int c = getTextChar(file);
+        if (c == EOF) {
+            break;
+        }
+        buffer[stored++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    buffer[stored] = '\0';
+    // Only the end of input (or a read error) stops the loop with nothing stored.
+    return stored == 0 ? -1 : stored;
+}
+
 // Reads the description line; a line longer than the slot keeps what fits
 // and the rest is skipped, so it is never scanned as a further record.
 static bool readDescriptionLine(std::FILE* intervalsFile, char* line) {
-    // Cleared first, so a stray NUL inside the line cannot hide its line end.
-    std::memset(line, 0, DESCRIPTION_SLOT);
-    if (std::fgets(line, DESCRIPTION_SLOT, intervalsFile) == nullptr) {
+    const int stored = readLineText(intervalsFile, line, DESCRIPTION_SLOT);
+    if (stored < 0) {
         return false;
     }
-    if (std::memchr(line, '\n', DESCRIPTION_SLOT) == nullptr) {
+    if (line[stored - 1] != '\n') {
         skipRestOfLine(intervalsFile);
     }
     return true;
 }
 
-enum RecordScan { RECORD_READ, RECORD_END, RECORD_INVALID };
-
-// The six numbers of a record, as "%d %d %d %d %d %d" reads them. Start and
-// end must fit a signed 32-bit integer; the four that are not used may hold
-// any integer.
-static RecordScan scanRecordNumbers(std::FILE* intervalsFile, int* start, int* end) {
+IntervalRead readIntervalNumbers(std::FILE* file, int recordNumber, int* startSeconds,
+                                 int* endSeconds) {
     int fields[INTERVAL_FIELDS] = {0, 0, 0, 0, 0, 0};
     for (int k = 0; k < INTERVAL_FIELDS; ++k) {
-        const IntegerScan scan = scanInteger(intervalsFile, &fields[k]);
+        const IntegerScan scan = scanInteger(file, &fields[k]);
         if (scan == INTEGER_END && k == 0) {
-            return RECORD_END;
+            return INTERVAL_END;
         }
         const bool used = k < 2;
         if (scan == INTEGER_END || scan == INTEGER_NONE || (used && scan != INTEGER_READ)) {
-            return RECORD_INVALID;
+            return INTERVAL_INVALID_RECORD;
         }
     }
-    *start = fields[0];
-    *end = fields[1];
-    return RECORD_READ;
+    if (recordNumber > MAX_INTERVALS) {
+        return INTERVAL_TOO_MANY;
+    }
+    *startSeconds = fields[0];
+    *endSeconds = fields[1];
+    return INTERVAL_READ;
 }
 
 bool loadIntervals(std::FILE* intervalsFile, IntervalTable* table, const char* fileName) {
     const int nameLength = static_cast<int>(std::strlen(fileName));
     table->count = 0;
     for (;;) {
+        const int number = table->count + 1;
         int start = 0;
         int end = 0;
-        const RecordScan scanned = scanRecordNumbers(intervalsFile, &start, &end);
-        if (scanned == RECORD_END) {
+        const IntervalRead read = readIntervalNumbers(intervalsFile, number, &start, &end);
+        if (read == INTERVAL_END) {
             return true;
         }
-        const int number = table->count + 1;
-        if (scanned == RECORD_INVALID) {
+        if (read == INTERVAL_INVALID_RECORD) {
             std::printf("Invalid record %d in intervals file %.*s.\n", number, nameLength,
                         fileName);
             return false;
         }
-        if (number > MAX_INTERVALS) {
+        if (read == INTERVAL_TOO_MANY) {
             std::printf("Too many records in intervals file %.*s (at most 99).\n", nameLength,
                         fileName);
             return false;

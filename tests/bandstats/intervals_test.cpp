@@ -61,8 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Intervals, DescriptionSlot, ::testing::ValuesIn(kSlotCa
 
 class LoadIntervals : public ::testing::Test {
   protected:
-    bool load(const std::string& content) {
-        TempFile file = tempFileWith(content);
+    // Read in text mode, as the program opens the file, or from a binary
+    // stream, which shows what the reader itself does with every byte.
+    bool load(const std::string& content, bool textMode = false) {
+        TempFile file = textMode ? textFileWith(content) : tempFileWith(content);
         EXPECT_TRUE(file);
         ::testing::internal::CaptureStdout();
         const bool loaded = file && loadIntervals(file.get(), &table_, "intervals.txt");
@@ -86,10 +88,10 @@ TEST_F(LoadIntervals, WorkedExample) {
 }
 
 TEST_F(LoadIntervals, AnyWhiteSpaceSeparatesTheNumbers) {
-    ASSERT_TRUE(load("\n\n25\t79 0\n0 0 0 eyes closed\r\n  80 150 0 0 0 0\n-15 300 1 1 1 1 x"));
+    ASSERT_TRUE(
+        load("\n\n25\t79 0\r\n0 0 0 eyes closed\r\n  80 150 0 0 0 0\n-15 300 1 1 1 1 x", true));
     ASSERT_EQ(table_.count, 3);
-    // Read from a binary stream, the carriage return stays part of the text.
-    expectInterval(1, 2, 7, "eyes closed\r");
+    expectInterval(1, 2, 7, "eyes closed");
     expectInterval(2, 8, 15, "");
     expectInterval(3, -1, 30, "x");
 }
@@ -170,6 +172,80 @@ TEST_F(LoadIntervals, ThousandCharacterDescriptionAndNulBytes) {
     // The slot takes the text up to the NUL byte; the line still ends where it does.
     expectInterval(2, 10, 20, "ab");
     expectInterval(3, 30, 40, "third");
+}
+
+// A file saved with Windows line ends reads as the same file with LF line
+// ends, on every system; a carriage return anywhere else stays in the text.
+std::string withCrLf(const std::string& text) {
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+std::string record(const std::string& description) { return "20 80 1 2 3 4" + description; }
+
+struct LineEndCase {
+    const char* what;
+    std::string lfContent;
+};
+
+const LineEndCase kLineEndCases[] = {
+    {"short descriptions", record(" abc\n") + record(" eyes open\n") + record(" ten chars!\n")},
+    {"numbers then the line end", record("\n") + record(" x\n")},
+    {"blank lines between records", "\n\n" + record(" a\n") + "\n  \n" + record(" b\n")},
+    {"last line without a line end", record(" a\n") + record(" tail")},
+    {"97 characters: the line end fits",
+     record(" " + std::string(97, 'a') + "\n") + record(" n\n")},
+    {"98 characters: the line end is left over",
+     record(" " + std::string(98, 'b') + "\n") + record(" n\n")},
+    {"99 characters", record(" " + std::string(99, 'c') + "\n") + record(" n\n")},
+    {"100 characters", record(" " + std::string(100, 'd') + "\n") + record(" n\n")},
+    {"96 characters and a tab", record("\t" + std::string(96, 'e') + "\n") + record(" n\n")},
+};
+
+class LineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEnds, CrLfFileLoadsAsTheLfFile) {
+    const LineEndCase& c = GetParam();
+    IntervalTable lf{};
+    IntervalTable crlf{};
+    TempFile lfFile = textFileWith(c.lfContent);
+    TempFile crlfFile = textFileWith(withCrLf(c.lfContent));
+    ASSERT_TRUE(lfFile && crlfFile);
+    ASSERT_TRUE(loadIntervals(lfFile.get(), &lf, "lf.txt"));
+    ASSERT_TRUE(loadIntervals(crlfFile.get(), &crlf, "crlf.txt"));
+    ASSERT_EQ(crlf.count, lf.count);
+    ASSERT_GT(lf.count, 0);
+    for (int k = 1; k <= lf.count; ++k) {
+        EXPECT_EQ(crlf.startOrdinal[k], lf.startOrdinal[k]) << k;
+        EXPECT_EQ(crlf.endOrdinal[k], lf.endOrdinal[k]) << k;
+        EXPECT_EQ(slotText(crlf, k), slotText(lf, k)) << k;
+        EXPECT_EQ(slotText(lf, k).find('\r'), std::string::npos) << k;
+    }
+}
+
+void PrintTo(const LineEndCase& c, std::ostream* out) { *out << c.what; }
+
+INSTANTIATE_TEST_SUITE_P(Intervals, LineEnds, ::testing::ValuesIn(kLineEndCases), NameByWhat());
+
+TEST_F(LoadIntervals, CarriageReturnNotBeforeALineFeedIsKept) {
+    const struct {
+        std::string content;
+        std::string slot;
+    } cases[] = {
+        {record(" a\rb\r\n"), "a\rb"},
+        {record(" x\r\r\n"), "x\r"},
+        {record(" end\r"), "end\r"},
+        {record(" " + std::string(97, 'f') + "\r\r\n"), std::string(97, 'f') + "\r"},
+        {record("\t\r\r\n"), "\r"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(load(c.content, true)) << c.content;
+        expectInterval(1, 2, 8, c.slot);
+    }
 }
 
 std::string records(int count) {

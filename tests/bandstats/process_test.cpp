@@ -288,6 +288,32 @@ TEST_F(Bandstats, ReportOnAFullDiskIsNeverDone) {
     }
 }
 
+TEST_F(Bandstats, CrLfIntervalsFileGivesTheReportOfTheLfFile) {
+    std::string markers;
+    for (int k = 1; k <= 40; ++k) markers += std::to_string(k) + (k % 3 ? " 0.2\n" : " 0.8\n");
+    const std::string lfIntervals = "10 80 0 0 0 0 abc\n80 150 0 0 0 0\n150 300 0 0 0 0 " +
+                                    std::string(97, 'n') + "\n300 390 0 0 0 0 eyes open";
+    std::string crlfIntervals;
+    for (char c : lfIntervals) crlfIntervals += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write("markers.txt", markers);
+    std::string reports[2];
+    for (int k = 0; k < 2; ++k) {
+        write("intervals.txt", k == 0 ? lfIntervals : crlfIntervals);
+        const eegtest::RunResult result = run("\n\n6\n\n\n\n");
+        ASSERT_EQ(result.status, 0) << result.output;
+        reports[k] = report();
+    }
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[0], textMode(header("0.33", "0.67", "6") +
+                                   "1\tabc       \t10\t80\t7\t0\t  71\t   0\t  29\n"
+                                   "2\t          \t80\t150\t7\t0\t  71\t   0\t  29\n"
+                                   "3\tnnnnnnnnnn\t150\t300\t15\t0\t  67\t   0\t  33\n"
+                                   "4\teyes open \t300\t390\t9\t0\t  67\t   0\t  33\n"
+                                   "\tAll       \t0\t400\t40\t0\t  68\t   0\t  32\n"
+                                   "\tIntervals \t0\t400\t38\t0\t  68\t   0\t  32\n"
+                                   "\tUnmarked  \t0\t400\t2\t0\t  -2\t  -2\t  -2\n"));
+}
+
 TEST_F(Bandstats, MarkerRecordThatDoesNotScanKeepsWhatWasWritten) {
     write("markers.txt", "1 0.5\n2 0.5\n3 0.5\nfour 0.5\n5 0.5\n");
     write("intervals.txt", "10 30 0 0 0 0 rest\n");

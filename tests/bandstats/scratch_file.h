@@ -1,6 +1,7 @@
 // Scratch files for the unit tests: one filled with given bytes to read
 // from, and the whole content of one that was written. They are opened in
-// binary mode, so what is compared here carries plain "\n" on every system.
+// binary mode, so what is compared here carries plain "\n" on every system,
+// unless a test asks for a file read in text mode.
 // They live in a folder per test case rather than in std::tmpfile, which the
 // Windows runtime creates in the drive's root and which fails there at times.
 #pragma once
@@ -17,7 +18,7 @@ struct FileCloser {
 };
 using TempFile = std::unique_ptr<std::FILE, FileCloser>;
 
-inline TempFile scratchFile() {
+inline std::filesystem::path scratchPath() {
     static std::string lastTest;
     static int counter = 0;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -34,8 +35,11 @@ inline TempFile scratchFile() {
         counter = 0;
     }
     ++counter;
-    const std::filesystem::path path = folder / ("scratch" + std::to_string(counter));
-    return TempFile(std::fopen(path.string().c_str(), "wb+"));
+    return folder / ("scratch" + std::to_string(counter));
+}
+
+inline TempFile scratchFile() {
+    return TempFile(std::fopen(scratchPath().string().c_str(), "wb+"));
 }
 
 inline TempFile tempFileWith(const std::string& bytes) {
@@ -45,6 +49,18 @@ inline TempFile tempFileWith(const std::string& bytes) {
         std::rewind(file.get());
     }
     return file;
+}
+
+// Given bytes, opened for reading in text mode, as the programs open their
+// input files: Windows' runtime then reads CR LF as LF.
+inline TempFile textFileWith(const std::string& bytes) {
+    const std::filesystem::path path = scratchPath();
+    TempFile writer(std::fopen(path.string().c_str(), "wb"));
+    if (!writer || std::fwrite(bytes.data(), 1, bytes.size(), writer.get()) != bytes.size()) {
+        return TempFile(nullptr);
+    }
+    writer.reset();
+    return TempFile(std::fopen(path.string().c_str(), "r"));
 }
 
 inline std::string contentsOf(std::FILE* file) {

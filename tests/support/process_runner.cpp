@@ -137,12 +137,17 @@ Environment makeWindowFolderUnclearable(const fs::path& folder) {
 // Started directly, not through a shell: under Wine the command interpreter
 // now and then fails to find a program that is there when many tests start
 // programs at once.
-RunResult runProgram(const fs::path& program, const fs::path& folder, const std::string& input) {
+RunResult runProgram(const fs::path& program, const fs::path& folder, const std::string& input,
+                     const Arguments& arguments) {
     const fs::path in = folder.parent_path() / "io" / "stdin.txt";
     fs::create_directories(in.parent_path());
     writeFile(in, input);
-    StartedProgram started = startProgram(program, folder, in, {});
+    StartedProgram started = startProgram(program, folder, in, {}, arguments);
     return waitForProgram(started, std::chrono::seconds(60));
+}
+
+std::string standardErrorOf(const fs::path& folder) {
+    return readFile(folder.parent_path() / "io" / "stderr.txt");
 }
 
 }  // namespace eegtest

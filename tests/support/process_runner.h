@@ -64,9 +64,16 @@ std::string capturedStdout();
 using Environment = std::vector<std::pair<std::string, std::string>>;
 Environment makeWindowFolderUnclearable(const fs::path& folder);
 
-// Runs `program` with `folder` as its current directory and `input` as its
-// standard input; standard output is captured, standard error left alone.
-RunResult runProgram(const fs::path& program, const fs::path& folder, const std::string& input);
+using Arguments = std::vector<std::string>;
+
+// Runs `program` with `folder` as its current directory, `input` as its
+// standard input and `arguments` after its name; standard output is
+// captured, standard error goes to a file (standardErrorOf).
+RunResult runProgram(const fs::path& program, const fs::path& folder, const std::string& input,
+                     const Arguments& arguments = {});
+
+// What the last program started in `folder` wrote to standard error.
+std::string standardErrorOf(const fs::path& folder);
 
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
@@ -85,10 +92,11 @@ struct StartedProgram {
 };
 
 // Starts `program` in `folder` with standard input read from `input` (a file,
-// or a HeldInput's path) and `environment` added to the test's own. Standard
+// or a HeldInput's path), `environment` added to the test's own and
+// `arguments` after its name. Standard
 // output goes to `output`, standard error to a file beside it.
 StartedProgram startProgram(const fs::path& program, const fs::path& folder, const fs::path& input,
-                            const Environment& environment);
+                            const Environment& environment, const Arguments& arguments = {});
 
 // What a user's Ctrl+C, and what a system shutting the program down, sends.
 void interruptProgram(const StartedProgram& program);

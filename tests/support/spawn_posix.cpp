@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "process_runner.h"
 
@@ -24,7 +25,7 @@ int statusOf(int raw) {
 
 [[noreturn]] void becomeProgram(const fs::path& program, const fs::path& folder,
                                 const fs::path& input, const fs::path& output,
-                                const Environment& environment) {
+                                const Environment& environment, const Arguments& arguments) {
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     // Standard error goes to a file too, so nothing the program leaves running
     // (the companion) holds the test runner's output open.
@@ -40,20 +41,22 @@ int statusOf(int raw) {
     close(out);
     close(err);
     const std::string path = program.string();
-    char* arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-    execv(path.c_str(), arguments);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
     _exit(127);
 }
 
 }  // namespace
 
 StartedProgram startProgram(const fs::path& program, const fs::path& folder, const fs::path& input,
-                            const Environment& environment) {
+                            const Environment& environment, const Arguments& arguments) {
     const fs::path output = folder.parent_path() / "io" / "stdout.txt";
     fs::create_directories(output.parent_path());
     std::fflush(nullptr);
     const pid_t child = fork();
-    if (child == 0) becomeProgram(program, folder, input, output, environment);
+    if (child == 0) becomeProgram(program, folder, input, output, environment, arguments);
     return StartedProgram{child, output, child < 0, child < 0 ? 1000 : 0};
 }
 

@@ -77,6 +77,24 @@ HANDLE openForChild(const fs::path& path, bool writing) {
                        writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// One argument as the C runtime splits a command line: in quotes, with the
+// backslashes before a quote (and before the closing one) doubled.
+std::wstring quoteArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
 // Runs send_console_event for `program`'s console and returns its status:
 // 0 once the event is raised there.
 DWORD sendConsoleEvent(const StartedProgram& program, const char* event) {
@@ -111,7 +129,7 @@ void reap(StartedProgram& program, int status) {
 }  // namespace
 
 StartedProgram startProgram(const fs::path& program, const fs::path& folder, const fs::path& input,
-                            const Environment& environment) {
+                            const Environment& environment, const Arguments& arguments) {
     const fs::path output = folder.parent_path() / "io" / "stdout.txt";
     fs::create_directories(output.parent_path());
     // Standard error goes to a file too, so nothing the program leaves running
@@ -129,6 +147,7 @@ StartedProgram startProgram(const fs::path& program, const fs::path& folder, con
     startup.hStdOutput = out;
     startup.hStdError = err;
     std::wstring command = L"\"" + program.wstring() + L"\"";
+    for (const std::string& argument : arguments) command += L" " + quoteArgument(widen(argument));
     std::wstring block = environmentBlock(environment);
     PROCESS_INFORMATION started;
     const bool ok = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&

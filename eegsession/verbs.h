@@ -1,0 +1,9 @@
+// The table of eegsession's verbs: adding one is an entry here plus its own
+// run function and option set.
+#pragma once
+
+#include <vector>
+
+#include "command_line.h"
+
+const std::vector<Verb>& eegsessionVerbs();
