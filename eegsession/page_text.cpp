@@ -7,11 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+#include "text_encoding.h"
 
-// TEXT ENCODING CALL SITE: the core's conversion (valid UTF-8 kept, anything
-// else read as Windows-1252) replaces this once it is merged.
-std::string asUtf8(const std::string& bytes) { return bytes; }
+namespace {
 
 void appendControlPicture(std::string* out, unsigned char c) {
     // U+2400 + c for C0 controls, U+2421 for DEL; all three bytes long.
@@ -45,7 +43,7 @@ std::string escaped(const std::string& utf8) {
     return out;
 }
 
-std::string fileText(const std::string& bytes) { return escaped(asUtf8(bytes)); }
+std::string fileText(const std::string& bytes) { return escaped(textAsUtf8(bytes)); }
 
 double textWidthEm(const std::string& utf8) {
     double width = 0.0;

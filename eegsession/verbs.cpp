@@ -1,7 +1,9 @@
 // The verbs of eegsession, in the order the help lists them.
 #include "verbs.h"
 
+#include "view.h"
+
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {};
+    static const std::vector<Verb> verbs = {viewVerb()};
     return verbs;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "../bandstats/case_name.h"
 #include "page_chart.h"
 #include "page_markup.h"
 
@@ -253,6 +253,8 @@ struct TickCase {
     long long span;
     long long step;
 };
+
+void PrintTo(const TickCase& c, std::ostream* out) { *out << c.what; }
 
 const TickCase kTickCases[] = {
     {"ten seconds", 10, 60},          {"one minute", 60, 60},

@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
-#include "case_name.h"
+#include "../bandstats/case_name.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ struct RowCase {
     const char* shares[3];
 };
 
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.what; }
+
 const RowCase kRowCases[] = {
     {"the invalid mark", "2\tshort     \t0\t50\t5\t0\t  -2\t  -2\t  -2\n", "short", true,
      {"-2", "-2", "-2"}},
@@ -123,6 +126,8 @@ struct BadCase {
     long long line;
     const char* message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.what; }
 
 const std::string kLine = "1\teyes close\t30\t600\t57\t5\t  52\t  48\t   0\n";
 
