@@ -18,6 +18,7 @@ printf '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>empty</title><
 
 chromium=${EEG_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 > a + 0) ? b : a }'; }
 field() { echo "$1" | cut -d' ' -f"$2"; }
 # render PAGE PNG: one headless screenshot, its "SECONDS PEAK_KIB STATUS" line.
 render() {
@@ -29,7 +30,7 @@ render() {
     "$bin/measure" --stdout "$session/chromium.log" -- "$chromium" --headless --disable-gpu \
         --disable-quic --no-first-run --disable-background-networking --disable-component-update \
         --disable-sync "${sandbox[@]}" --user-data-dir="$profile" --screenshot="$2" \
-        --window-size=1280,1400 "file://$1"
+        --window-size=1280,1400 "file://$1" 2>"$session/chromium-stderr.log"
 }
 
 view="" peak="" page="" empty=""
@@ -38,7 +39,7 @@ for ((run = 1; run <= runs; run++)); do
         "$bin/eegsession" view "$session" -o "$session/session.html")
     [ "$(field "$line" 3)" = 0 ] || { echo "eegsession view failed on the day's session" >&2; exit 1; }
     view=$(min "$view" "$(field "$line" 1)")
-    peak=$(min "$peak" "$(field "$line" 2)")
+    peak=$(max "$peak" "$(field "$line" 2)")
     if [ -n "$chromium" ]; then
         page=$(min "$page" "$(field "$(render "$session/session.html" "$session/session.png")" 1)")
         empty=$(min "$empty" "$(field "$(render "$session/empty.html" "$session/empty.png")" 1)")
