@@ -54,6 +54,7 @@ svg text { fill: #222; }
 .key.high, .bar .high { background: #e8743b; }
 .tables { display: flex; flex-wrap: wrap; gap: 6px 14px; align-items: flex-start; }
 table { border-collapse: collapse; font-size: 12px; flex: 1 1 auto; }
+table:only-child { flex: 0 1 auto; }
 th { text-align: left; font-weight: 600; border-bottom: 1px solid #999; padding: 2px 5px; white-space: nowrap; }
 td { padding: 1px 5px; border-bottom: 1px solid #eee; vertical-align: top; }
 td.num { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
@@ -68,6 +69,7 @@ tr.summary td { font-weight: 600; background: #f6f6f6; }
   svg.chart { max-height: 110mm; }
   .tables { flex-wrap: nowrap; }
   table { font-size: 6.5pt; line-height: 1.15; flex: 1 1 0; min-width: 0; }
+  table:only-child { flex: 0 1 auto; }
   th, td { padding: 0 2px; }
   th { white-space: normal; }
   .bar { width: 36px; height: 6px; margin-top: 1px; }

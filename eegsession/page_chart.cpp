@@ -104,12 +104,9 @@ std::string intervalTitle(const PageInterval& interval) {
     title += "\n" + std::to_string(interval.startSeconds) + " s to " +
              std::to_string(interval.endSeconds) + " s (" + clockText(interval.startSeconds) +
              " to " + clockText(interval.endSeconds) + ")";
-    if (interval.endSeconds <= interval.startSeconds) {
-        title += "\nends before it starts: the analyser counts no marker in it";
-    } else {
-        title += "\nmarkers " + std::to_string(interval.startSeconds / 10) + " to " +
-                 std::to_string(interval.endSeconds / 10 - 1) + " as the analyser counts them";
-    }
+    title += "\nordinals " + std::to_string(interval.startSeconds / 10) + " to " +
+             std::to_string(interval.endSeconds / 10) + " (the seconds divided by 10)";
+    if (interval.endSeconds <= interval.startSeconds) title += "\nends before it starts";
     return title;
 }
 

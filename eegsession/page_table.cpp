@@ -80,18 +80,15 @@ const char* const kReportHead =
 
 const char* const kIntervalsHead =
     "<thead><tr><th>Int#</th><th>Description</th><th>Start (s)</th><th>End (s)</th>"
-    "<th>Markers</th></tr></thead>\n";
+    "<th>Ordinals</th></tr></thead>\n";
 
 std::string intervalRow(const PageInterval& interval) {
-    std::string markers = "none";
-    if (interval.endSeconds > interval.startSeconds) {
-        markers = std::to_string(interval.startSeconds / 10) + " to " +
-                  std::to_string(interval.endSeconds / 10 - 1);
-    }
+    const std::string ordinals = std::to_string(interval.startSeconds / 10) + " to " +
+                                 std::to_string(interval.endSeconds / 10);
     return "<tr><td class=\"num\">" + std::to_string(interval.number) + "</td><td class=\"desc\">" +
            fileText(interval.description) + "</td><td class=\"num\">" +
            std::to_string(interval.startSeconds) + "</td><td class=\"num\">" +
-           std::to_string(interval.endSeconds) + "</td><td class=\"num\">" + markers + "</td></tr>\n";
+           std::to_string(interval.endSeconds) + "</td><td class=\"num\">" + ordinals + "</td></tr>\n";
 }
 
 std::string blocks(const std::vector<std::string>& rows, const char* head) {

@@ -89,8 +89,10 @@ int runView(const Invocation& invocation) {
     OutputFile output(target);
     output.write(page.data(), page.size());
     output.commit();
-    std::printf("Wrote %s: %zu markers, %zu intervals, %s, %zu bytes.\n", target.string().c_str(),
-                input.markers.size(), input.intervals.size(),
+    const std::size_t markers = input.markers.size(), intervals = input.intervals.size();
+    std::printf("Wrote %s: %zu %s, %zu %s, %s, %zu bytes.\n", target.string().c_str(), markers,
+                markers == 1 ? "marker" : "markers", intervals,
+                intervals == 1 ? "interval" : "intervals",
                 report ? "the report's table" : "no report", page.size());
     return EXIT_DONE;
 }
