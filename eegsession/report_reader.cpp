@@ -6,10 +6,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <limits>
 #include <sstream>
+
+#include "input_file.h"
+#include "messages.h"
 
 namespace {
 
@@ -198,12 +200,15 @@ bool parseReport(const std::string& bytes, SessionReport* report, ReportFailure*
     return true;
 }
 
-bool readReport(const std::filesystem::path& path, SessionReport* report,
-                ReportFailure* failure) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return fail(failure, 0, "cannot be opened for reading");
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    if (file.bad()) return fail(failure, 0, "cannot be read");
-    return parseReport(bytes, report, failure);
+SessionReport readReport(const std::filesystem::path& path) {
+    const OpenFile file = openForReading(path);
+    std::string bytes;
+    char piece[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0) bytes.append(piece, got);
+    if (std::ferror(file.get()) != 0) failOn(path.string(), "cannot read: " + systemErrorText());
+    SessionReport report{};
+    ReportFailure failure{};
+    if (!parseReport(bytes, &report, &failure)) failAt(path.string(), failure.line, failure.what);
+    return report;
 }

@@ -37,8 +37,9 @@ struct ReportFailure {
     std::string what;  // what is wrong, without the file and the line
 };
 
-// Reads the report from `path`. On failure `failure` says where and what.
-bool readReport(const std::filesystem::path& path, SessionReport* report, ReportFailure* failure);
-
-// The same on the report's bytes; readReport reads the file and calls this.
+// Reads the report's bytes. On failure `failure` says where and what.
 bool parseReport(const std::string& bytes, SessionReport* report, ReportFailure* failure);
+
+// Reads the report from `path`; throws SessionError naming the file and the
+// line when it does not open, does not read or is not the analyser's report.
+SessionReport readReport(const std::filesystem::path& path);

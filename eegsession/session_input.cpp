@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "input_file.h"
 #include "intervals.h"
 #include "marker_reader.h"
 #include "markers.h"
@@ -14,19 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// Binary mode: the readers treat CR LF themselves, the same on every system,
-// and positions are byte counts.
-OpenFile openForReading(const fs::path& path) {
-    OpenFile file(std::fopen(path.string().c_str(), "rb"));
-    if (!file) failOn(path.string(), "cannot open for reading: " + systemErrorText());
-    return file;
-}
 
 bool isWhiteSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

@@ -1,9 +1,10 @@
 // The verbs of eegsession, in the order the help lists them.
 #include "verbs.h"
 
+#include "edf_verb.h"
 #include "view.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {viewVerb()};
+    static const std::vector<Verb> verbs = {edfVerb(), viewVerb()};
     return verbs;
 }

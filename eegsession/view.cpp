@@ -49,10 +49,7 @@ std::optional<SessionReport> reportIfThere(const SessionFile& file) {
         printNote(file.path.string() + " not found; skipped (thresholds are the analyser's defaults)");
         return std::nullopt;
     }
-    SessionReport report{};
-    ReportFailure failure{};
-    if (!readReport(file.path, &report, &failure)) failAt(file.path.string(), failure.line, failure.what);
-    return report;
+    return readReport(file.path);
 }
 
 std::vector<PageInterval> pageIntervals(const std::vector<IntervalRecord>& records) {

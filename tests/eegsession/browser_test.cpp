@@ -32,7 +32,7 @@ fs::path chromiumOrFail() {
 // The page of `session` (a folder in `folder`), written by eegsession view.
 fs::path pageOf(const fs::path& folder, const std::string& session) {
     const eegtest::RunResult run =
-        eegtest::runProgram(EEGSESSION_EXE, folder, "", {"view", session, "-o", session + ".html"});
+        eegtest::runProgram(EEGSESSION_PROGRAM, folder, "", {"view", session, "-o", session + ".html"});
     EXPECT_EQ(run.status, 0) << eegtest::standardErrorOf(folder);
     return folder / (session + ".html");
 }

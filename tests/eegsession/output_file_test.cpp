@@ -14,18 +14,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using eegtest::namesIn;
 using eegtest::readFile;
 using eegtest::writeFile;
-
-// Everything in `folder`, by name.
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void writeAndCommit(const fs::path& target, const std::string& text) {
     OutputFile output(target);

@@ -36,7 +36,7 @@ fs::path exampleSession(const fs::path& folder) {
 eegtest::RunResult view(const fs::path& folder, const eegtest::Arguments& arguments) {
     eegtest::Arguments all = {"view"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    return runProgram(EEGSESSION_EXE, folder, "", all);
+    return runProgram(EEGSESSION_PROGRAM, folder, "", all);
 }
 
 TEST(ViewProgram, WritesTheExamplesPageAsInGolden) {
@@ -115,7 +115,7 @@ const FailureCase kFailures[] = {
     {"a markers record that does not read", "1 0.5\n2 x\n", nullptr, nullptr, {}, 1,
      "eegsession: markers.txt:2: marker record 2 does not read as an ordinal and a value\n"},
     {"a named report that does not open", "1 0.5\n", nullptr, nullptr,
-     {"--report", "missing.txt"}, 1, "eegsession: missing.txt: cannot be opened for reading\n"},
+     {"--report", "missing.txt"}, 1, "eegsession: missing.txt: cannot open for reading: "},
     {"a report that is the markers file", "1 0.5\n", nullptr, "1 0.5\n", {}, 1,
      "eegsession: TAV_statistics.txt:1: not the analyser's report: the first line is not its "
      "header\n"},
@@ -147,10 +147,10 @@ TEST_P(ViewFailureTest, SaysWhatIsWrongAndWritesNoPage) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.output, "");
     const std::string error = standardErrorOf(folder);
-    // Notes of files skipped before the failure may come first.
-    const std::string expected = eegtest::textMode(c.message);
-    ASSERT_GE(error.size(), expected.size()) << error;
-    EXPECT_EQ(error.substr(error.size() - expected.size()), expected);
+    // Notes of files skipped before the failure may come first, and the
+    // system's own words for why a file does not open differ: the message
+    // is expected whole, or up to where those words begin.
+    EXPECT_NE(error.find(eegtest::textMode(c.message)), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(folder / "session.html"));
 }
 

@@ -76,6 +76,9 @@ RunResult runProgram(const fs::path& program, const fs::path& folder, const std:
 std::string standardErrorOf(const fs::path& folder);
 
 std::string readFile(const fs::path& path);
+
+// The names of everything in `folder`, sorted.
+std::vector<std::string> namesIn(const fs::path& folder);
 void writeFile(const fs::path& path, const std::string& bytes);
 
 // Whether `condition` holds within `limit`, looking a few times a second.

@@ -1,0 +1,70 @@
+// The session writer of the tests and the recorder's rendering of a count.
+#include "session_fixture.h"
+
+#include <cstdio>
+
+#include "process_runner.h"
+
+namespace eegtest {
+
+namespace fs = std::filesystem;
+
+std::string recorderText(int count) {
+    // The recorder's conversion: a float product, widened, then two steps in double.
+    const float scaled = static_cast<float>(count) * 1000000.0f;
+    const double microvolts = static_cast<double>(scaled) * 0.000439453125 / 2000.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%4.2f", microvolts);
+    return text;
+}
+
+int sampleCount(int window, int index) {
+    static const int CORNERS[] = {-32768, 32640, 128, -128, 0, 1, -1, 2047, -2048, 11};
+    const int corners = static_cast<int>(sizeof CORNERS / sizeof CORNERS[0]);
+    if (window == 1 && index < corners) return CORNERS[index];
+    std::uint32_t state = static_cast<std::uint32_t>(window) * 2654435761u +
+                          static_cast<std::uint32_t>(index) * 40503u;
+    state ^= state >> 13;
+    state *= 1274126177u;
+    state ^= state >> 16;
+    return static_cast<int>(state % 4096u) - 2048;
+}
+
+void writeWindows(const fs::path& session, const SessionWindows& windows) {
+    fs::create_directories(session / "window_files");
+    const char* lineEnd = windows.crlf ? "\t0\r\n" : "\t0\n";
+    for (std::size_t w = 0; w < windows.lines.size(); ++w) {
+        const int window = static_cast<int>(w) + 1;
+        std::string text;
+        text.reserve(static_cast<std::size_t>(windows.lines[w]) * 12);
+        for (int i = 0; i < windows.lines[w]; ++i) {
+            text += recorderText(sampleCount(window, i));
+            text += lineEnd;
+        }
+        writeFile(session / "window_files" / ("w" + std::to_string(window)), text);
+    }
+}
+
+const char* const SHARED_SESSION_START = "2026-12-21 01:02:03";
+
+void writeSharedSession(const fs::path& session) {
+    writeWindows(session, {{5120, 700}, false});
+    writeFile(session / "markers.txt", "1 0.0812\n2 -2.0000\n3 0.33333\n");
+    writeFile(session / "intervals.txt",
+              "0 10 1 1 0 0 caf\xE9 \"cr\xE8me\"\r\n"
+              "2 4 0 0 0 0 na\xC3\xAFve 'single'\r\n"
+              "9 3 0 0 0 0 backwards\r\n");
+}
+
+std::string digestOf(const std::string& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace eegtest
