@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -167,6 +168,22 @@ TEST(ViewProgram, FailedWriteLeavesNoPageAndEndsWithOne) {
         << standardErrorOf(folder);
     EXPECT_TRUE(fs::is_symlink(folder / "session.html"));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(ViewProgram, FollowsALinkGivenAsTheOutput) {
+#ifdef _WIN32
+    GTEST_SKIP() << "making symbolic links needs a privilege on Windows";
+#endif
+    const fs::path folder = eegtest::freshFolder();
+    writeFile(folder / "markers.txt", "1 0.5\n");
+    fs::create_directories(folder / "pages");
+    writeFile(folder / "pages" / "real.html", "old page");
+    fs::create_symlink(fs::path("pages") / "real.html", folder / "link.html");
+    const eegtest::RunResult run = view(folder, {"-o", "link.html"});
+    ASSERT_EQ(run.status, 0) << standardErrorOf(folder);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.html"));
+    EXPECT_EQ(readFile(folder / "pages" / "real.html").compare(0, 15, "<!DOCTYPE html>"), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "pages"), fs::directory_iterator()), 1);
 }
 
 TEST(ViewProgram, HelpNamesTheReportOption) {
