@@ -17,6 +17,9 @@ bash scripts/install-deps.sh
 missing=()
 dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' ||
     missing+=(libbenchmark-dev)
+# The EDF export's peer writes through EDFlib.
+dpkg-query -W -f='${Status}' libedf-dev 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=(libedf-dev)
 command -v mawk >/dev/null 2>&1 || missing+=(mawk)
 if [ ${#missing[@]} -gt 0 ]; then
     SUDO=""
@@ -121,6 +124,9 @@ else
     echo
     echo "== sampler: not built here, no figures"
 fi
+
+# ---- the EDF export ------------------------------------------------------------
+bash "$root/bench/edf.sh" "$bin" "$data" "$runs"
 
 # ---- the view -------------------------------------------------------------------
 bash "$root/bench/view.sh" "$bin" "$data" "$runs"

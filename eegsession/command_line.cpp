@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 #endif
 
 const OptionSpec OUTPUT_OPTION = {"-o", "--output", "FILE",
-                                  "write FILE (default: the name above, in SESSION_DIR)"};
+                                  "write FILE instead of the output named above"};
 const OptionSpec MARKERS_OPTION = {nullptr, "--markers", "FILE",
                                    "the markers file (default: markers.txt in SESSION_DIR)"};
 const OptionSpec INTERVALS_OPTION = {nullptr, "--intervals", "FILE",
@@ -24,6 +24,7 @@ const OptionSpec INTERVALS_OPTION = {nullptr, "--intervals", "FILE",
 namespace {
 
 const char* const PROGRAM = "eegsession";
+const int HELP_COLUMN = 26;
 
 struct Arguments {
     int count;
@@ -56,9 +57,13 @@ void printVerbHelp(const Verb& verb) {
                                 ? std::string(option.shortName) + ", " + option.longName
                                 : std::string("    ") + option.longName;
         names += std::string(" ") + option.valueName;
-        std::printf("  %-28s%s\n", names.c_str(), option.help);
+        if (names.size() >= static_cast<std::size_t>(HELP_COLUMN)) {
+            std::printf("  %s\n  %-*s%s\n", names.c_str(), HELP_COLUMN, "", option.help);
+        } else {
+            std::printf("  %-*s%s\n", HELP_COLUMN, names.c_str(), option.help);
+        }
     }
-    std::printf("  %-28s%s\n", "-h, --help", "print this help and end");
+    std::printf("  %-*s%s\n", HELP_COLUMN, "-h, --help", "print this help and end");
 }
 
 bool isHelp(const char* argument) {

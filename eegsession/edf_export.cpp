@@ -176,6 +176,22 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : DAYS[month - 1];
 }
 
+bool isSameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+// An output onto the markers or intervals file or into window_files would
+// replace the recording it is made from.
+void refuseInputAsOutput(const EdfExportRequest& request) {
+    const fs::path target = followLinks(request.output);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (isSameFile(target, request.markers.path) || isSameFile(target, request.intervals.path) ||
+        isSameFile(folder, windowPath(request.sessionDir, 1).parent_path())) {
+        failOn(request.output.string(), "is one of the session's own files; not overwritten");
+    }
+}
+
 }  // namespace
 
 std::optional<EdfStart> parseStart(const std::string& text) {
@@ -211,6 +227,7 @@ EdfExportSummary exportEdf(const EdfExportRequest& request) {
     const EdfStart start =
         request.start ? *request.start : startOfRecording(windowPath(request.sessionDir, 1));
     const AnnotationPlan plan = planAnnotations(annotations.list, recording.records);
+    refuseInputAsOutput(request);
     OutputFile output(request.output);
     const std::string header = edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord});
     output.write(header.data(), header.size());

@@ -10,7 +10,7 @@
 
 const OptionSpec START_OPTION = {
     nullptr, "--start", "\"YYYY-MM-DD HH:MM:SS\"",
-    "start date and time (default: w1's modification time less 10 s, local time)"};
+    "when the recording started, local time (default: w1's modification time less 10 s)"};
 
 namespace {
 

@@ -16,6 +16,8 @@ void watchForInterruption() {
 
 bool interruptionRequested() { return interrupted != 0; }
 
+void clearInterruption() { interrupted = 0; }
+
 void stopIfInterrupted() {
     if (interruptionRequested()) failOn("", "interrupted; nothing was written");
 }

@@ -6,5 +6,8 @@
 void watchForInterruption();
 bool interruptionRequested();
 
+// Forgets a request, for a job that starts over after one.
+void clearInterruption();
+
 // Throws SessionError when an interruption was requested.
 void stopIfInterrupted();

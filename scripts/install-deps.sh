@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whatever of the build's needs this machine lacks:
-# the native compilers, GoogleTest's sources, for the Windows suite the
-# 64-bit MinGW-w64 cross-compiler and Wine, and for the view's browser test
-# chromium. Runs as root on a fresh Debian machine without asking anything;
-# does nothing when all is there.
+# the native compilers, GoogleTest's sources, the EDF readers and the browser
+# of the native tests, and for the Windows suite the 64-bit MinGW-w64
+# cross-compiler and Wine. Runs as root on a fresh Debian machine without
+# asking anything; does nothing when all is there.
 set -euo pipefail
 
 need=()
@@ -22,6 +22,10 @@ have x86_64-w64-mingw32-objdump || need+=(binutils-mingw-w64-x86-64)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 { have wine && have wineserver && have wineboot; } || need+=(wine)
 have python3 || need+=(python3)
+# eegsession's reader tests read its EDF files back with EDFlib and with
+# MNE-Python, which belongs to Debian's own /usr/bin/python3.
+have_pkg libedf-dev || need+=(libedf-dev)
+have_pkg python3-mne || need+=(python3-mne)
 # The view's browser test renders a page with Debian's chromium and decodes
 # the picture with zlib (the test alone links it).
 have chromium || need+=(chromium)

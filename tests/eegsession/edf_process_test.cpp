@@ -181,6 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSession{"start that is no date", {{W1, lines(10)}}, {"--start", "2026-02-30 10:00:00"}, 2,
                    "eegsession: --start '2026-02-30 10:00:00' is not a date and time "
                    "YYYY-MM-DD HH:MM:SS from 1985 to 2084\nTry 'eegsession --help'.\n"},
+        BadSession{"output onto the markers file", {{W1, lines(10)}, {"markers.txt", "1 0.5\n"}},
+                   {"-o", "markers.txt"}, 1,
+                   "eegsession: markers.txt: is one of the session's own files; not overwritten\n"},
+        BadSession{"output into the window folder", {{W1, lines(10)}}, {"-o", "window_files/w9"}, 1,
+                   "eegsession: window_files/w9: is one of the session's own files; not overwritten\n"},
         BadSession{"unknown option", {{W1, lines(10)}}, {"--report", "r.txt"}, 2,
                    "eegsession: unknown option '--report' for edf\nTry 'eegsession --help'.\n"}),
     NameByWhat());

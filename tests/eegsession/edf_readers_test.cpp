@@ -180,9 +180,8 @@ std::vector<Expected> join(std::vector<Expected> a, const std::vector<Expected>&
 
 const std::string LONG_TEXT = std::string(700, 'L') + " end";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EdfReadBack,
-    ::testing::Values(
+std::vector<ReadBackCase> readBackCases() {
+    return {
         ReadBackCase{"partial last window with crlf lines", {{5120, 5120, 1000}, true},
                      "1 0.5000\n2 -2\n3 0.12345\n", "",
                      {{0, 10, "TAV 0.5000"}, {10, 10, "TAV invalid"}, {20, 10, "TAV 0.1235"}}},
@@ -200,8 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "100 700 0 0 0 0 first\n2000 2990 0 0 0 0 last\n",
                      join(markerAnnotations(300), {{100, 600, "first"}, {2000, 990, "last"}})},
         ReadBackCase{"signal of whole seconds ending a record", {{5120, 512}, false}, "-1 -2\n", "",
-                     {{0, 10, "TAV invalid"}}}),
-    NameByWhat());
+                     {{0, 10, "TAV invalid"}}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EdfReadBack, ::testing::ValuesIn(readBackCases()),
+                         NameByWhat());
 
 // The session whose bytes every build must reproduce (see the process tests).
 TEST(EdfReadBack, SharedSession) {
