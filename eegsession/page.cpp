@@ -12,7 +12,7 @@
 namespace {
 
 const char* const kStyle = R"(<style>
-@page { size: A4 landscape; margin: 8mm; }
+@page { size: landscape; margin: 8mm; }
 * { box-sizing: border-box; -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 body { font: 13px/1.35 "Segoe UI", Arial, Helvetica, sans-serif; color: #222; margin: 16px; background: #fff; }
 h1 { font-size: 18px; margin: 0 0 2px; }
