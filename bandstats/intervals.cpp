@@ -13,7 +13,7 @@ const int INTERVAL_FIELDS = 6;
 // take the CR of "\r\r\n"; elsewhere the reader does it, so that a file saved
 // on the laboratory's machine reads the same on every system.
 #ifdef _WIN32
-const bool READER_JOINS_CR_LF = true;
+const bool READER_JOINS_CR_LF = false;
 #else
 const bool READER_JOINS_CR_LF = true;
 #endif

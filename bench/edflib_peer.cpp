@@ -7,13 +7,12 @@
 //   edflib_peer SESSION_DIR WINDOWS OUTPUT
 #include <edflib.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "window_lines.h"
 
 namespace {
 
@@ -31,20 +30,8 @@ bool setUpSignal(int handle) {
 
 // Parses one window's lines into `samples`; returns how many.
 std::size_t readWindow(const std::string& path, std::vector<char>* buffer, std::vector<short>* samples) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
-    const std::size_t got = std::fread(buffer->data(), 1, buffer->size(), file);
-    std::fclose(file);
     samples->clear();
-    const char* p = buffer->data();
-    const char* end = p + got;
-    while (p < end) {
-        double microvolts = 0.0;
-        p = std::from_chars(p, end, microvolts).ptr;
-        samples->push_back(static_cast<short>(std::lround(microvolts / 0.2197265625)));
-        const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        p = lineEnd == nullptr ? end : static_cast<const char*>(lineEnd) + 1;
-    }
+    forEachWindowCount(path, buffer, [samples](long count) { samples->push_back(static_cast<short>(count)); });
     return samples->size();
 }
 

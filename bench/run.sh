@@ -13,20 +13,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-3}
 sizes=(1000 100000 10000000)
 
-bash scripts/install-deps.sh
-missing=()
-dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=(libbenchmark-dev)
-# The EDF export's peer writes through EDFlib.
-dpkg-query -W -f='${Status}' libedf-dev 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=(libedf-dev)
-command -v mawk >/dev/null 2>&1 || missing+=(mawk)
-if [ ${#missing[@]} -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh bench
 
 cmake --preset release -DEEG_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null

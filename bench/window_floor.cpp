@@ -5,14 +5,13 @@
 // being dropped.
 //
 //   window_floor SESSION_DIR WINDOWS [RUNS]
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "window_lines.h"
 
 namespace {
 
@@ -25,21 +24,10 @@ struct Pass {
 };
 
 bool parseWindow(const std::string& path, std::vector<char>* buffer, Pass* pass) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    const std::size_t got = std::fread(buffer->data(), 1, buffer->size(), file);
-    std::fclose(file);
-    const char* p = buffer->data();
-    const char* end = p + got;
-    while (p < end) {
-        double microvolts = 0.0;
-        p = std::from_chars(p, end, microvolts).ptr;
-        pass->sum += static_cast<long long>(std::lround(microvolts / 0.2197265625));
+    return forEachWindowCount(path, buffer, [pass](long count) {
+        pass->sum += count;
         ++pass->samples;
-        const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        p = lineEnd == nullptr ? end : static_cast<const char*>(lineEnd) + 1;
-    }
-    return true;
+    });
 }
 
 }  // namespace

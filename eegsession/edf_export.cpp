@@ -118,6 +118,10 @@ struct Recording {
 };
 
 Recording measureRecording(const fs::path& sessionDir) {
+    std::error_code error;
+    if (!sessionDir.empty() && !fs::is_directory(sessionDir, error)) {
+        failOn(sessionDir.string(), "is not a folder");
+    }
     Recording recording{countWindows(sessionDir), 0, 0, 0};
     if (recording.windows == 0) {
         failOn(windowPath(sessionDir, 1).string(), "not found: a session's windows start at w1");

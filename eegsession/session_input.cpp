@@ -58,6 +58,16 @@ private:
 
 const int LINE_PIECE = 4096;
 
+// The analyser opens the intervals file in text mode. On Windows the runtime
+// turns CR LF into LF there, and the reader leaves line ends alone; elsewhere
+// the reader joins CR LF itself. Here the file is read in binary mode on every
+// system, so on Windows the join is made here, once, as text mode makes it.
+#ifdef _WIN32
+const bool JOIN_CR_LF_HERE = true;
+#else
+const bool JOIN_CR_LF_HERE = false;
+#endif
+
 // The rest of the record's line, whole, as the analyser reads its first piece.
 // Returns false when the input ended right after the numbers.
 bool readWholeLine(std::FILE* file, std::string* line) {
@@ -66,8 +76,13 @@ bool readWholeLine(std::FILE* file, std::string* line) {
         const int stored = readLineText(file, piece, LINE_PIECE);
         if (stored < 0) return !line->empty();
         line->append(piece, static_cast<std::size_t>(stored));
-        if (piece[stored - 1] == '\n' || stored < LINE_PIECE - 1) return true;
+        if (piece[stored - 1] == '\n' || stored < LINE_PIECE - 1) break;
     }
+    const std::size_t length = line->size();
+    if (JOIN_CR_LF_HERE && length >= 2 && line->compare(length - 2, 2, "\r\n") == 0) {
+        line->erase(length - 2, 1);
+    }
+    return true;
 }
 
 // The analyser's rule on the line text: up to a NUL, without its line end,

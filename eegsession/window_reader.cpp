@@ -1,6 +1,6 @@
 // Streams a window file through a 64 KiB buffer and converts each line. A
 // line is checked character by character against the recorder's form, then
-// its number is converted by std::from_chars.
+// its number is converted to a count.
 #include "window_reader.h"
 
 #include <algorithm>
@@ -22,43 +22,58 @@ const std::size_t READ_CHUNK = 64 * 1024;
 // Longer than any line the recorder writes for a count that fits.
 const std::size_t LONGEST_LINE = 64;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The end of "-?digits(.digits)?" at `p`, or nullptr if there is none.
-const char* endOfNumber(const char* p, const char* end) {
-    if (p < end && *p == '-') ++p;
-    const char* digits = p;
-    while (p < end && isDigit(*p)) ++p;
-    if (p == digits) return nullptr;
-    if (p < end && *p == '.') {
-        const char* fraction = ++p;
-        while (p < end && isDigit(*p)) ++p;
-        if (p == fraction) return nullptr;
-    }
-    return p;
-}
-
 const char* const LINE_FORM = "does not read as a window line (microvolts with a tab and 0)";
 
-// One line without its LF; stores the count or throws.
+[[noreturn]] void failOutsideRange(const char* begin, const char* end, const fs::path& path,
+                                   long long line, const CountRange& range) {
+    char limits[96];
+    std::snprintf(limits, sizeof limits, "%.10g to %.10g uV", range.lowest * MICROVOLTS_PER_COUNT,
+                  range.highest * MICROVOLTS_PER_COUNT);
+    const std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(end - begin), 24);
+    failAt(path.string(), line,
+           std::string(begin, shown) + (begin + shown < end ? "..." : "") +
+               " uV lies outside what the EDF signal holds (" + limits + ")");
+}
+
+// One line without its LF, "-?digits(.digits)?\t0", in one pass. The
+// recorder's form, two decimals and at most nine whole digits, is converted
+// exactly in integers: count = hundredths * 1024 / 22500, rounded to nearest
+// (never a tie: 512 * hundredths is even, 5625 odd). Any other number is
+// converted by std::from_chars.
 std::int16_t countOfLine(const char* begin, const char* end, const fs::path& path, long long line,
                          const CountRange& range) {
     if (end > begin && end[-1] == '\r') --end;
-    const char* number = endOfNumber(begin, end);
-    if (number == nullptr || end - number != 2 || number[0] != '\t' || number[1] != '0') {
-        failAt(path.string(), line, LINE_FORM);
+    if (end - begin < 3 || end[-2] != '\t' || end[-1] != '0') failAt(path.string(), line, LINE_FORM);
+    const char* number = end - 2;
+    const bool negative = *begin == '-';
+    int whole = 0;
+    int fraction = 0;
+    bool point = false;
+    long long hundredths = 0;
+    for (const char* p = begin + (negative ? 1 : 0); p < number; ++p) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (digit <= 9) {
+            (point ? fraction : whole) += 1;
+            if (whole + fraction <= 11) hundredths = hundredths * 10 + digit;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            failAt(path.string(), line, LINE_FORM);
+        }
     }
-    double microvolts = 0.0;
-    const std::from_chars_result parsed = std::from_chars(begin, number, microvolts);
-    const double count = countOfMicrovolts(microvolts);
-    if (parsed.ec != std::errc() || !(count >= range.lowest && count <= range.highest)) {
-        char limits[96];
-        std::snprintf(limits, sizeof limits, "%.10g to %.10g uV",
-                      range.lowest * MICROVOLTS_PER_COUNT, range.highest * MICROVOLTS_PER_COUNT);
-        const std::size_t shown = std::min<std::size_t>(static_cast<std::size_t>(number - begin), 24);
-        failAt(path.string(), line,
-               std::string(begin, shown) + (begin + shown < number ? "..." : "") + " uV lies outside what the EDF signal holds (" +
-                   limits + ")");
+    if (whole == 0 || (point && fraction == 0)) failAt(path.string(), line, LINE_FORM);
+    double count = std::nan("");
+    if (fraction == 2 && whole <= 9) {
+        const long long magnitude = (512 * hundredths + 5625) / 11250;
+        count = static_cast<double>(negative ? -magnitude : magnitude);
+    } else {
+        double microvolts = 0.0;
+        if (std::from_chars(begin, number, microvolts).ec == std::errc()) {
+            count = countOfMicrovolts(microvolts);
+        }
+    }
+    if (!(count >= range.lowest && count <= range.highest)) {
+        failOutsideRange(begin, number, path, line, range);
     }
     return static_cast<std::int16_t>(count);
 }

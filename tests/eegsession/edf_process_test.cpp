@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadSession{"no first window", {{W2, lines(10)}}, {}, 1,
                    "eegsession: " + windowName(1) + ": not found: a session's windows start at w1\n"},
+        BadSession{"session folder missing", {}, {"nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
         BadSession{"line that does not read", {{W1, "21.97\t0\n-0.22\t0\n21.97 0\n"}}, {}, 1,
                    "eegsession: " + windowName(1) +
                        ":3: does not read as a window line (microvolts with a tab and 0)\n"},

@@ -30,9 +30,10 @@ TEST(SessionIntervals, RecordsCarryStartEndWholeDescriptionAndLine) {
                                    "1500\n2100 3 1 1 0 " + longText +
                                    "\n10 20 0 0 0 0 cut\0here\n"
                                    "20 30 0 0 0 0\n"
+                                   "40 50 0 0 0 0 two returns\r\r\n"
                                    "30 40 0 0 0 0 last without line end"s);
     const std::vector<IntervalRecord> records = readIntervals(path);
-    ASSERT_EQ(records.size(), 6u);
+    ASSERT_EQ(records.size(), 7u);
     EXPECT_EQ(records[0].startSeconds, 30);
     EXPECT_EQ(records[0].endSeconds, 600);
     EXPECT_EQ(records[0].description, "eyes closed rest");
@@ -46,8 +47,10 @@ TEST(SessionIntervals, RecordsCarryStartEndWholeDescriptionAndLine) {
     EXPECT_EQ(records[3].description, "cut");
     EXPECT_EQ(records[3].line, 6);
     EXPECT_EQ(records[4].description, "");
-    EXPECT_EQ(records[5].description, "last without line end");
-    EXPECT_EQ(records[5].line, 8);
+    // Text mode and the reader alike take only the CR right before the LF.
+    EXPECT_EQ(records[5].description, "two returns\r");
+    EXPECT_EQ(records[6].description, "last without line end");
+    EXPECT_EQ(records[6].line, 9);
 }
 
 // The analyser's slot holds the first characters of the same description.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "../bandstats/case_name.h"
 #include "messages.h"
 #include "process_runner.h"
@@ -51,6 +54,41 @@ TEST(WindowReader, LinesStraddlingReadsAndALastLineWithoutLineEnd) {
     ASSERT_EQ(readWindow(windowWith(text), WIDE, read.data()), WINDOW_SAMPLES);
     for (int k = 0; k < WINDOW_SAMPLES; ++k) ASSERT_EQ(read[k], k % 3 == 0 ? -1 : 2) << k;
     EXPECT_EQ(countLines(windowWith(text)), WINDOW_SAMPLES);
+}
+
+// Values that are no count's rendering: the nearest count, whatever the
+// number of decimals (two go through integers, others through from_chars).
+TEST(WindowReader, ValuesOfNoWholeCountAreStoredAsTheNearest) {
+    const std::string text = "0.50\t0\n0.5\t0\n0.500\t0\n0.11\t0\n0.10\t0\n-0.33\t0\n-0.00\t0\n"
+                             "21.9726\t0\n7\t0\n-7200.00\t0\n0007171.88\t0\n";
+    std::vector<std::int16_t> read(WINDOW_SAMPLES);
+    ASSERT_EQ(readWindow(windowWith(text), WIDE, read.data()), 11);
+    read.resize(11);
+    EXPECT_EQ(read, (std::vector<std::int16_t>{2, 2, 2, 1, 0, -2, 0, 100, 32, -32768, 32640}));
+}
+
+// Every two-decimal value from -7200.00 to 7171.87 gets the count the
+// general conversion gives.
+TEST(WindowReader, TwoDecimalsGiveTheCountOfTheGeneralConversion) {
+    std::string text;
+    std::vector<std::int16_t> expected;
+    int checked = 0;
+    for (int hundredths = -720000; hundredths <= 717187; hundredths += 7) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%s%d.%02d", hundredths < 0 ? "-" : "",
+                      std::abs(hundredths) / 100, std::abs(hundredths) % 100);
+        text += std::string(value) + "\t0\n";
+        expected.push_back(static_cast<std::int16_t>(countOfMicrovolts(std::atof(value))));
+        if (expected.size() == WINDOW_SAMPLES) {
+            std::vector<std::int16_t> read(WINDOW_SAMPLES);
+            ASSERT_EQ(readWindow(windowWith(text), WIDE, read.data()), WINDOW_SAMPLES);
+            ASSERT_EQ(read, expected) << "up to " << value;
+            checked += WINDOW_SAMPLES;
+            text.clear();
+            expected.clear();
+        }
+    }
+    EXPECT_GT(checked, 200000);
 }
 
 struct NearestCase {
