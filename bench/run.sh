@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The benchmarks in one command: builds the release preset with the benchmark
-# programs, writes the markers files into build/bench-data, measures every
-# figure side by side in this one run and prints the table. Each figure is the
-# best of RUNS runs (default 3), taken in turn with the figures it is compared
-# with, so that a slower moment of the machine weighs on both sides.
+# programs, writes the markers files and the EDF export's sessions into
+# build/bench-data, measures every figure side by side in this one run and
+# prints the table. Each figure is the best of RUNS runs (default 3), taken in
+# turn with the figures it is compared with, so that a slower moment of the
+# machine weighs on both sides.
 #   bash bench/run.sh [RUNS]
 # POSIX only. Absolute times vary from run to run on a shared machine; the
 # ratios are what to compare.

@@ -16,32 +16,63 @@ long long naturalRecord(const Annotation& annotation, long long records) {
     return std::min(onset / SAMPLES_PER_SECOND, records - 1);
 }
 
-// Places every annotation with `room` bytes per record; false if they do not all fit.
+long long keepingSize(long long record) {
+    return static_cast<long long>(timeKeepingList(record).size());
+}
+
+long long listSize(const Annotation& annotation) {
+    return static_cast<long long>(annotationList(annotation).size());
+}
+
+// How full a record is; kept only for records that got annotations, so the
+// plan's memory follows the annotations and not the length of the signal.
+struct RecordUse {
+    long long record;
+    long long used;
+};
+
+// Places every annotation with `room` bytes per record; false if they do not
+// all fit. Those in the signal go forward from their own record; those
+// outside fill what is left from the first record on.
 bool placeAll(const std::vector<Annotation>& annotations, const std::vector<std::size_t>& byOnset,
               long long records, long long room, std::vector<long long>* recordOf) {
-    std::vector<long long> used(static_cast<std::size_t>(records));
-    for (long long r = 0; r < records; ++r) {
-        used[static_cast<std::size_t>(r)] = static_cast<long long>(timeKeepingList(r).size());
-    }
-    long long inside = 0;
+    std::vector<RecordUse> filled;
+    long long record = -1;
+    long long used = 0;
     for (std::size_t k : byOnset) {
         const long long natural = naturalRecord(annotations[k], records);
         if (!inSignal(natural, records)) continue;
-        const long long size = static_cast<long long>(annotationList(annotations[k]).size());
-        inside = std::max(inside, natural);
-        while (inside < records && used[static_cast<std::size_t>(inside)] + size > room) ++inside;
-        if (inside == records) return false;
-        used[static_cast<std::size_t>(inside)] += size;
-        (*recordOf)[k] = inside;
+        const long long size = listSize(annotations[k]);
+        if (natural > record) {
+            if (record >= 0) filled.push_back({record, used});
+            record = natural;
+            used = keepingSize(record);
+        }
+        while (used + size > room) {
+            filled.push_back({record, used});
+            if (++record == records) return false;
+            used = keepingSize(record);
+        }
+        used += size;
+        (*recordOf)[k] = record;
     }
-    long long outside = 0;
+    if (record >= 0) filled.push_back({record, used});
+    std::size_t next = 0;
+    const auto useOf = [&](long long r) {
+        while (next < filled.size() && filled[next].record < r) ++next;
+        return next < filled.size() && filled[next].record == r ? filled[next].used : keepingSize(r);
+    };
+    record = 0;
+    used = useOf(0);
     for (std::size_t k : byOnset) {
         if (inSignal(naturalRecord(annotations[k], records), records)) continue;
-        const long long size = static_cast<long long>(annotationList(annotations[k]).size());
-        while (outside < records && used[static_cast<std::size_t>(outside)] + size > room) ++outside;
-        if (outside == records) return false;
-        used[static_cast<std::size_t>(outside)] += size;
-        (*recordOf)[k] = outside;
+        const long long size = listSize(annotations[k]);
+        while (used + size > room) {
+            if (++record == records) return false;
+            used = useOf(record);
+        }
+        used += size;
+        (*recordOf)[k] = record;
     }
     return true;
 }
@@ -91,11 +122,11 @@ AnnotationPlan planAnnotations(const std::vector<Annotation>& annotations, long 
     long long total = 0;
     long long largest = 0;
     for (const Annotation& annotation : annotations) {
-        const long long size = static_cast<long long>(annotationList(annotation).size());
+        const long long size = listSize(annotation);
         total += size;
         largest = std::max(largest, size);
     }
-    const long long keeping = static_cast<long long>(timeKeepingList(records - 1).size());
+    const long long keeping = keepingSize(records - 1);
     long long room = keeping + std::max(largest, (total + records - 1) / records);
     AnnotationPlan plan{0, std::vector<long long>(annotations.size(), 0), byOnset};
     while (!placeAll(annotations, byOnset, records, room, &plan.recordOf)) room += room / 2 + 2;

@@ -51,20 +51,29 @@ fs::path followLinks(const fs::path& target) {
     return path;
 }
 
+// An existing target that is not a regular file, as its links lead to it
+// (/dev/stdout leads through /proc to a pipe), is written straight through.
+static bool isSomethingElse(const fs::path& target) {
+    std::error_code error;
+    const fs::file_type type = fs::status(target, error).type();
+    return !error && type != fs::file_type::not_found && type != fs::file_type::regular;
+}
+
 OutputFile::OutputFile(const fs::path& target) : name_(target.string()) {
-    finalTarget_ = followLinks(target);
-    if (isFreeName(finalTarget_) || isRegularFile(finalTarget_)) {
-        temporary_ = freeTemporaryName(finalTarget_);
-        if (temporary_.empty()) failWith("cannot find a free name for a temporary file beside it");
-        stream_ = std::fopen(temporary_.string().c_str(), "wb");
-        if (stream_ == nullptr) {
-            const std::string reason = systemErrorText();
-            temporary_.clear();
-            failWith("cannot write a temporary file beside it: " + reason);
-        }
-    } else {
-        stream_ = std::fopen(finalTarget_.string().c_str(), "wb");
+    if (isSomethingElse(target)) {
+        finalTarget_ = target;
+        stream_ = std::fopen(target.string().c_str(), "wb");
         if (stream_ == nullptr) failWith("cannot open for writing: " + systemErrorText());
+        return;
+    }
+    finalTarget_ = followLinks(target);
+    temporary_ = freeTemporaryName(finalTarget_);
+    if (temporary_.empty()) failWith("cannot find a free name for a temporary file beside it");
+    stream_ = std::fopen(temporary_.string().c_str(), "wb");
+    if (stream_ == nullptr) {
+        const std::string reason = systemErrorText();
+        temporary_.clear();
+        failWith("cannot write a temporary file beside it: " + reason);
     }
 }
 

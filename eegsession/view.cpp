@@ -52,6 +52,17 @@ std::optional<SessionReport> reportIfThere(const SessionFile& file) {
     return readReport(file.path);
 }
 
+// A page written onto one of the files it is drawn from would replace it.
+void refuseInputAsOutput(const fs::path& output, const std::vector<SessionFile>& inputs) {
+    const fs::path target = followLinks(output);
+    for (const SessionFile& input : inputs) {
+        std::error_code error;
+        if (fs::equivalent(target, input.path, error)) {
+            failOn(output.string(), "is one of the session's own files; not overwritten");
+        }
+    }
+}
+
 std::vector<PageInterval> pageIntervals(const std::vector<IntervalRecord>& records) {
     std::vector<PageInterval> intervals;
     for (std::size_t k = 0; k < records.size(); ++k) {
@@ -83,6 +94,7 @@ int runView(const Invocation& invocation) {
     }
     const std::string page = renderPage(input);
     const fs::path target = outputPath(invocation);
+    refuseInputAsOutput(target, {markersFile, intervalsFile, reportFile});
     OutputFile output(target);
     output.write(page.data(), page.size());
     output.commit();

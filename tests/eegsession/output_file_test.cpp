@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "full_disk.h"
 #include "messages.h"
@@ -128,5 +133,20 @@ TEST(OutputFile, DeviceIsWrittenStraightThroughAndNeverReplaced) {
     EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.edf"});
 }
+
+#ifndef _WIN32
+TEST(OutputFile, PipeIsWrittenStraightThroughAndStaysAPipe) {
+    const fs::path folder = eegtest::freshFolder();
+    const fs::path pipe = folder / "pipe.edf";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFile(pipe); });
+    writeAndCommit(pipe, "through the pipe");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"pipe.edf"});
+}
+#endif
 
 }  // namespace

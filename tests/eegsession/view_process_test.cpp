@@ -126,6 +126,10 @@ const FailureCase kFailures[] = {
     {"an intervals record without description", "1 0.5\n", "10 20 1 1 0 0", nullptr, {}, 1,
      "eegsession: intervals.txt:1: record 1 has no description: the file ends after its "
      "numbers\n"},
+    {"the markers file as the output", "1 0.5\n", nullptr, nullptr, {"-o", "markers.txt"}, 1,
+     "eegsession: markers.txt: is one of the session's own files; not overwritten\n"},
+    {"the report as the output", "1 0.5\n", nullptr, kHeader, {"-o", "./TAV_statistics.txt"}, 1,
+     "eegsession: ./TAV_statistics.txt: is one of the session's own files; not overwritten\n"},
     {"an unknown option", "1 0.5\n", nullptr, nullptr, {"--start", "2026-01-01 00:00:00"}, 2,
      "eegsession: unknown option '--start' for view\nTry 'eegsession --help'.\n"},
     {"two session folders", "1 0.5\n", nullptr, nullptr, {".", "other"}, 2,
