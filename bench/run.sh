@@ -116,6 +116,9 @@ fi
 # ---- the EDF export ------------------------------------------------------------
 bash "$root/bench/edf.sh" "$bin" "$data" "$runs"
 
+# ---- the view -------------------------------------------------------------------
+bash "$root/bench/view.sh" "$bin" "$data" "$runs"
+
 echo
 echo "== inner pieces (Google Benchmark)"
 "$bin/inner_bench" --benchmark_min_time=0.2 2>/dev/null | grep -v '^\*\*\*'

@@ -2,8 +2,9 @@
 #include "verbs.h"
 
 #include "edf_verb.h"
+#include "view.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {edfVerb()};
+    static const std::vector<Verb> verbs = {edfVerb(), viewVerb()};
     return verbs;
 }

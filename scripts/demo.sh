@@ -61,3 +61,8 @@ printf '\n\n6\n\n\n\n' | ../release/bin/bandstats
 echo
 echo "== TAV_statistics.txt"
 cat TAV_statistics.txt
+
+echo
+echo "== the page of the simulated session (eegsession view)"
+../release/bin/eegsession view
+echo "Open $(pwd)/session.html in a browser."

@@ -24,7 +24,9 @@ declare -A includes=(
 # One line per package: the set that needs it, the Debian package, and how to
 # tell that it is here: every named command on PATH, the file, or any of the
 # named packages installed. (What the demo runs besides its build, bash, grep,
-# sed and coreutils, is in every Debian installation.)
+# sed and coreutils, is in every Debian installation.) The view's browser test
+# draws pages with chromium and decodes the picture with zlib; bench/view.sh
+# times chromium.
 package_list() {
     cat <<'PACKAGES'
 build  g++                         command  g++
@@ -43,6 +45,9 @@ bench  libbenchmark-dev            package  libbenchmark-dev
 bench  mawk                        command  mawk
 bench  python3                     command  python3
 bench  libedf-dev                  package  libedf-dev
+test   chromium                    command  chromium
+test   zlib1g-dev                  file     /usr/include/zlib.h
+bench  chromium                    command  chromium
 PACKAGES
 }
 
