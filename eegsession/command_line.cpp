@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 #error "EEGSESSION_VERSION must be defined by the build (the project's version)"
 #endif
 
-const OptionSpec OUTPUT_OPTION = {"-o", "--output", "FILE",
+const VerbOption OUTPUT_OPTION = {"-o", "--output", "FILE",
                                   "write FILE instead of the output named above"};
-const OptionSpec MARKERS_OPTION = {nullptr, "--markers", "FILE",
+const VerbOption MARKERS_OPTION = {nullptr, "--markers", "FILE",
                                    "the markers file (default: markers.txt in SESSION_DIR)"};
-const OptionSpec INTERVALS_OPTION = {nullptr, "--intervals", "FILE",
+const VerbOption INTERVALS_OPTION = {nullptr, "--intervals", "FILE",
                                      "the intervals file (default: intervals.txt in SESSION_DIR)"};
 
 namespace {
@@ -42,17 +42,17 @@ void printGeneralHelp(const std::vector<Verb>& verbs) {
     std::printf("\nExit status: 0 done, 1 bad input or a failed write, 2 wrong command line.\n");
 }
 
-std::string optionUsage(const OptionSpec& option) {
+std::string optionUsage(const VerbOption& option) {
     const char* name = option.shortName != nullptr ? option.shortName : option.longName;
     return std::string(" [") + name + " " + option.valueName + "]";
 }
 
 void printVerbHelp(const Verb& verb) {
     std::string usage = std::string("Usage: ") + PROGRAM + " " + verb.name + " [SESSION_DIR]";
-    for (const OptionSpec& option : verb.options) usage += optionUsage(option);
+    for (const VerbOption& option : verb.options) usage += optionUsage(option);
     std::printf("%s\n\n%s\n\nOutput: %s in SESSION_DIR unless -o is given.\n\nOptions:\n",
                 usage.c_str(), verb.description, verb.defaultOutput);
-    for (const OptionSpec& option : verb.options) {
+    for (const VerbOption& option : verb.options) {
         std::string names = option.shortName != nullptr
                                 ? std::string(option.shortName) + ", " + option.longName
                                 : std::string("    ") + option.longName;
@@ -70,8 +70,8 @@ bool isHelp(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
 }
 
-const OptionSpec* findOption(const Verb& verb, const std::string& name) {
-    for (const OptionSpec& option : verb.options) {
+const VerbOption* findOption(const Verb& verb, const std::string& name) {
+    for (const VerbOption& option : verb.options) {
         if (name == option.longName || (option.shortName != nullptr && name == option.shortName)) {
             return &option;
         }
@@ -100,7 +100,7 @@ std::string parseVerbArguments(const Arguments& arguments, int first, Invocation
         const std::size_t equals = argument.find('=');
         const bool joined = argument.compare(0, 2, "--") == 0 && equals != std::string::npos;
         const std::string name = joined ? argument.substr(0, equals) : argument;
-        const OptionSpec* option = findOption(verb, name);
+        const VerbOption* option = findOption(verb, name);
         if (option == nullptr) return "unknown option '" + name + "' for " + verb.name;
         if (invocation->has(option->longName)) return "option '" + name + "' given twice";
         if (!joined && k + 1 >= arguments.count) return "option '" + name + "' needs a value";
@@ -136,7 +136,7 @@ fs::path outputPath(const Invocation& invocation) {
     return inSession(invocation, invocation.verb->defaultOutput);
 }
 
-SessionFile sessionFile(const Invocation& invocation, const OptionSpec& option,
+SessionFile sessionFile(const Invocation& invocation, const VerbOption& option,
                         const std::string& defaultName) {
     if (invocation.has(option.longName)) return {invocation.value(option.longName), true};
     return {inSession(invocation, defaultName), false};

@@ -12,7 +12,7 @@
 
 #include "session_input.h"
 
-struct OptionSpec {
+struct VerbOption {
     const char* shortName;  // "-o", or nullptr
     const char* longName;   // "--markers"; the key of the parsed value
     const char* valueName;  // "FILE"
@@ -26,7 +26,7 @@ struct Verb {
     const char* summary;        // one line in the general help
     const char* description;    // a paragraph in the verb's help
     const char* defaultOutput;  // the output's name in SESSION_DIR without -o
-    std::vector<OptionSpec> options;
+    std::vector<VerbOption> options;
     int (*run)(const Invocation& invocation);
 };
 
@@ -40,9 +40,9 @@ struct Invocation {
 };
 
 // Options shared by the verbs; help texts name the default files in SESSION_DIR.
-extern const OptionSpec OUTPUT_OPTION;
-extern const OptionSpec MARKERS_OPTION;
-extern const OptionSpec INTERVALS_OPTION;
+extern const VerbOption OUTPUT_OPTION;
+extern const VerbOption MARKERS_OPTION;
+extern const VerbOption INTERVALS_OPTION;
 
 // `name` inside SESSION_DIR ("name" alone for the current folder).
 std::filesystem::path inSession(const Invocation& invocation, const std::string& name);
@@ -52,7 +52,7 @@ std::filesystem::path outputPath(const Invocation& invocation);
 
 // The file of `option` when given (then it must open), else `defaultName` in
 // SESSION_DIR (skipped with a note when it does not exist).
-SessionFile sessionFile(const Invocation& invocation, const OptionSpec& option,
+SessionFile sessionFile(const Invocation& invocation, const VerbOption& option,
                         const std::string& defaultName);
 
 // Thrown by a verb for a wrong option value found after parsing (a malformed

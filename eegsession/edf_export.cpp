@@ -103,8 +103,9 @@ EdfStart startOfRecording(const fs::path& firstWindow) {
     const std::time_t start = status.st_mtime - 10;
     const std::tm* local = std::localtime(&start);
     if (local == nullptr || !isEdfYear(local->tm_year + 1900)) {
-        failOn(firstWindow.string(), "its modification time lies outside the years EDF holds "
-                                     "(1985 to 2084); give --start");
+        failOn(firstWindow.string(),
+               "its modification time lies outside the years EDF holds (1985 to 2084); "
+               "give --start");
     }
     return EdfStart{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
                     local->tm_hour,        local->tm_min,     local->tm_sec};
@@ -129,7 +130,8 @@ Recording measureRecording(const fs::path& sessionDir) {
     const fs::path last = windowPath(sessionDir, recording.windows);
     recording.lastWindowLines = std::min<long long>(countLines(last), SAMPLES_PER_WINDOW);
     recording.samples = (recording.windows - 1) * SAMPLES_PER_WINDOW + recording.lastWindowLines;
-    if (recording.samples == 0) failOn(last.string(), "holds no samples; there is nothing to export");
+    if (recording.samples == 0)
+        failOn(last.string(), "holds no samples; there is nothing to export");
     recording.records = (recording.samples + SAMPLES_PER_SECOND - 1) / SAMPLES_PER_SECOND;
     return recording;
 }
@@ -137,8 +139,9 @@ Recording measureRecording(const fs::path& sessionDir) {
 void checkWindowLength(const fs::path& path, int lines, bool last, long long expected) {
     if (!last && lines < WINDOW_SAMPLES) {
         failAt(path.string(), lines + 1,
-               "window ends after " + std::to_string(lines) + " lines; only the last window may "
-               "hold fewer than " + std::to_string(WINDOW_SAMPLES));
+               "window ends after " + std::to_string(lines) +
+                   " lines; only the last window may hold fewer than " +
+                   std::to_string(WINDOW_SAMPLES));
     }
     if (last && lines != expected) failOn(path.string(), "changed while it was being exported");
 }
@@ -157,8 +160,9 @@ void writeWindows(const EdfExportRequest& request, const Recording& recording,
         checkWindowLength(path, lines, k == recording.windows, recording.lastWindowLines);
         for (int first = 0; first < lines; first += SAMPLES_PER_SECOND) {
             const int count = std::min(SAMPLES_PER_SECOND, lines - first);
-            const std::string bytes = edfRecord(
-                counts.get() + first, count, recordAnnotations(plan, annotations, record, &nextAnnotation));
+            const std::string bytes =
+                edfRecord(counts.get() + first, count,
+                          recordAnnotations(plan, annotations, record, &nextAnnotation));
             output->write(bytes.data(), bytes.size());
             ++record;
         }
@@ -180,22 +184,6 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : DAYS[month - 1];
 }
 
-bool isSameFile(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
-
-// An output onto the markers or intervals file or into window_files would
-// replace the recording it is made from.
-void refuseInputAsOutput(const EdfExportRequest& request) {
-    const fs::path target = followLinks(request.output);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    if (isSameFile(target, request.markers.path) || isSameFile(target, request.intervals.path) ||
-        isSameFile(folder, windowPath(request.sessionDir, 1).parent_path())) {
-        failOn(request.output.string(), "is one of the session's own files; not overwritten");
-    }
-}
-
 }  // namespace
 
 std::optional<EdfStart> parseStart(const std::string& text) {
@@ -213,8 +201,8 @@ std::optional<EdfStart> parseStart(const std::string& text) {
     }
     start.year = century * 100 + year;
     if (!isEdfYear(start.year) || start.month < 1 || start.month > 12 || start.day < 1 ||
-        start.day > daysInMonth(start.year, start.month) || start.hour > 23 ||
-        start.minute > 59 || start.second > 59) {
+        start.day > daysInMonth(start.year, start.month) || start.hour > 23 || start.minute > 59 ||
+        start.second > 59) {
         return std::nullopt;
     }
     return start;
@@ -231,7 +219,8 @@ EdfExportSummary exportEdf(const EdfExportRequest& request) {
     const EdfStart start =
         request.start ? *request.start : startOfRecording(windowPath(request.sessionDir, 1));
     const AnnotationPlan plan = planAnnotations(annotations.list, recording.records);
-    refuseInputAsOutput(request);
+    refuseOutputOntoInputs(request.output, {request.markers.path, request.intervals.path},
+                           {windowPath(request.sessionDir, 1).parent_path()});
     OutputFile output(request.output);
     const std::string header = edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord});
     output.write(header.data(), header.size());

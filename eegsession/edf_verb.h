@@ -3,6 +3,6 @@
 
 #include "command_line.h"
 
-extern const OptionSpec START_OPTION;
+extern const VerbOption START_OPTION;
 
 Verb edfVerb();

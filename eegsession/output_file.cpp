@@ -30,14 +30,45 @@ fs::path freeTemporaryName(const fs::path& target) {
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string suffix = std::to_string(random() % 100000000u);
-        fs::path candidate = target.parent_path() /
-                             ("." + target.filename().string() + "." + suffix + ".tmp");
+        fs::path candidate =
+            target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
         if (isFreeName(candidate)) return candidate;
     }
     return fs::path();
 }
 
 }  // namespace
+
+namespace {
+
+bool isSameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+}  // namespace
+
+void refuseOutputOntoInputs(const fs::path& target, const std::vector<fs::path>& inputs,
+                            const std::vector<fs::path>& inputFolders) {
+    const fs::path finalTarget = followLinks(target);
+    const fs::path folder =
+        finalTarget.parent_path().empty() ? fs::path(".") : finalTarget.parent_path();
+    for (const fs::path& input : inputs) {
+        if (isSameFile(finalTarget, input)) {
+            failOn(target.string(), "is one of the session's own files; not overwritten");
+        }
+    }
+    for (const fs::path& inputFolder : inputFolders) {
+        if (isSameFile(folder, inputFolder)) {
+            failOn(target.string(), "is one of the session's own files; not overwritten");
+        }
+    }
+}
+
+std::FILE* summaryStreamFor(const fs::path& target) {
+    // Where there is no /dev/stdout, nothing is equivalent to it.
+    return isSameFile(target, "/dev/stdout") ? stderr : stdout;
+}
 
 fs::path followLinks(const fs::path& target) {
     fs::path path = target;

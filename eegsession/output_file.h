@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class OutputFile {
-public:
+  public:
     // Opens the temporary (or the device); throws SessionError naming
     // `target` as given when that is not possible.
     explicit OutputFile(const std::filesystem::path& target);
@@ -34,7 +35,7 @@ public:
     // The target as given, for messages.
     const std::string& name() const { return name_; }
 
-private:
+  private:
     [[noreturn]] void failWith(const std::string& what);
     void discard();
 
@@ -44,6 +45,18 @@ private:
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
 };
+
+// Throws SessionError naming `target` when it, its links followed, is one of
+// `inputs` or a file inside one of `inputFolders`: the output would replace
+// what it is made from.
+void refuseOutputOntoInputs(const std::filesystem::path& target,
+                            const std::vector<std::filesystem::path>& inputs,
+                            const std::vector<std::filesystem::path>& inputFolders = {});
+
+// Where a verb prints its summary line: standard output, unless the output
+// itself goes there (-o /dev/stdout), so that the line never lands inside
+// the file; then standard error.
+std::FILE* summaryStreamFor(const std::filesystem::path& target);
 
 // `target` with every symbolic link on it followed, also when the file the
 // last link names does not exist yet.

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-const OptionSpec REPORT_OPTION = {
+const VerbOption REPORT_OPTION = {
     nullptr, "--report", "FILE",
     "the analyser's report (default: TAV_statistics.txt in SESSION_DIR)"};
 
@@ -26,10 +26,9 @@ std::string shownName(const fs::path& path) { return path.filename().u8string();
 
 std::string sessionName(const Invocation& invocation) {
     std::error_code error;
-    fs::path folder = fs::absolute(invocation.sessionDir.empty() ? fs::path(".")
-                                                                 : invocation.sessionDir,
-                                   error)
-                          .lexically_normal();
+    fs::path folder =
+        fs::absolute(invocation.sessionDir.empty() ? fs::path(".") : invocation.sessionDir, error)
+            .lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();
     const std::string name = folder.filename().u8string();
     return name.empty() ? folder.u8string() : name;
@@ -46,21 +45,11 @@ std::vector<float> requiredMarkers(const SessionFile& file) {
 std::optional<SessionReport> reportIfThere(const SessionFile& file) {
     std::error_code error;
     if (!file.named && !fs::exists(file.path, error)) {
-        printNote(file.path.string() + " not found; skipped (thresholds are the analyser's defaults)");
+        printNote(file.path.string() +
+                  " not found; skipped (thresholds are the analyser's defaults)");
         return std::nullopt;
     }
     return readReport(file.path);
-}
-
-// A page written onto one of the files it is drawn from would replace it.
-void refuseInputAsOutput(const fs::path& output, const std::vector<SessionFile>& inputs) {
-    const fs::path target = followLinks(output);
-    for (const SessionFile& input : inputs) {
-        std::error_code error;
-        if (fs::equivalent(target, input.path, error)) {
-            failOn(output.string(), "is one of the session's own files; not overwritten");
-        }
-    }
 }
 
 std::vector<PageInterval> pageIntervals(const std::vector<IntervalRecord>& records) {
@@ -94,15 +83,15 @@ int runView(const Invocation& invocation) {
     }
     const std::string page = renderPage(input);
     const fs::path target = outputPath(invocation);
-    refuseInputAsOutput(target, {markersFile, intervalsFile, reportFile});
+    refuseOutputOntoInputs(target, {markersFile.path, intervalsFile.path, reportFile.path});
     OutputFile output(target);
     output.write(page.data(), page.size());
     output.commit();
     const std::size_t markers = input.markers.size(), intervals = input.intervals.size();
-    std::printf("Wrote %s: %zu %s, %zu %s, %s, %zu bytes.\n", target.string().c_str(), markers,
-                markers == 1 ? "marker" : "markers", intervals,
-                intervals == 1 ? "interval" : "intervals",
-                report ? "the report's table" : "no report", page.size());
+    std::fprintf(summaryStreamFor(target), "Wrote %s: %zu %s, %zu %s, %s, %zu bytes.\n",
+                 target.string().c_str(), markers, markers == 1 ? "marker" : "markers", intervals,
+                 intervals == 1 ? "interval" : "intervals",
+                 report ? "the report's table" : "no report", page.size());
     return EXIT_DONE;
 }
 

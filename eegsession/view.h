@@ -5,7 +5,7 @@
 
 #include "command_line.h"
 
-extern const OptionSpec REPORT_OPTION;
+extern const VerbOption REPORT_OPTION;
 
 // The verb's entry for the table in verbs.cpp.
 Verb viewVerb();

@@ -9,7 +9,7 @@
 
 namespace {
 
-const OptionSpec LEVEL_OPTION = {nullptr, "--level", "N", "how far"};
+const VerbOption LEVEL_OPTION = {nullptr, "--level", "N", "how far"};
 
 Invocation lastRun{nullptr, {}, {}};
 

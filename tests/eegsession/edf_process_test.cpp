@@ -110,6 +110,22 @@ TEST(EdfExport, FullDiskLeavesNoOutputAndTheDevice) {
     EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
 }
 
+// Written to standard output, the file is the EDF alone: the summary line
+// goes to standard error then.
+TEST(EdfExport, OutputToStandardOutputHoldsTheFileAlone) {
+    if (!fs::exists("/dev/stdout")) GTEST_SKIP() << "no /dev/stdout on this system";
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSharedSession(folder);
+    const Outcome toFile =
+        runIn(folder, {"edf", "-o", "file.edf", "--start", eegtest::SHARED_SESSION_START});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    const Outcome toOut =
+        runIn(folder, {"edf", "-o", "/dev/stdout", "--start", eegtest::SHARED_SESSION_START});
+    EXPECT_EQ(toOut.status, 0) << toOut.err;
+    EXPECT_EQ(toOut.out, readFile(folder / "file.edf"));
+    EXPECT_NE(toOut.err.find("Wrote /dev/stdout: 2 windows"), std::string::npos) << toOut.err;
+}
+
 struct BadSession {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // name, bytes

@@ -57,6 +57,17 @@ TEST(ViewProgram, WritesTheExamplesPageAsInGolden) {
         << "the page of the example differs from golden/example-session.html";
 }
 
+TEST(ViewProgram, PageToStandardOutputHoldsThePageAlone) {
+    if (!fs::exists("/dev/stdout")) GTEST_SKIP() << "no /dev/stdout on this system";
+    const fs::path folder = eegtest::freshFolder();
+    exampleSession(folder);
+    const eegtest::RunResult run = view(folder, {"example", "-o", "/dev/stdout"});
+    ASSERT_EQ(run.status, 0) << standardErrorOf(folder);
+    EXPECT_TRUE(run.output ==
+                readFile(kSource / "tests" / "eegsession" / "golden" / "example-session.html"));
+    EXPECT_NE(standardErrorOf(folder).find("Wrote /dev/stdout: 360 markers"), std::string::npos);
+}
+
 TEST(ViewProgram, ExamplesReportIsWhatTheAnalyserWrites) {
     const fs::path folder = eegtest::freshFolder();
     fs::copy_file(kSource / "examples" / "markers.txt", folder / "markers.txt");
