@@ -41,12 +41,12 @@ test   wine64                      file     /usr/lib/wine/wine64
 test   wine                        command  wine wineserver wineboot
 test   libedf-dev                  package  libedf-dev
 test   python3-mne                 package  python3-mne
+test   chromium                    command  chromium
+test   zlib1g-dev                  file     /usr/include/zlib.h
 bench  libbenchmark-dev            package  libbenchmark-dev
 bench  mawk                        command  mawk
 bench  python3                     command  python3
 bench  libedf-dev                  package  libedf-dev
-test   chromium                    command  chromium
-test   zlib1g-dev                  file     /usr/include/zlib.h
 bench  chromium                    command  chromium
 PACKAGES
 }

@@ -36,6 +36,7 @@ struct CopyStep {
 const char kGuideSeparator = '\\';
 const char* const kSampler = "sampler.exe";
 const char* const kBandstats = "bandstats.exe";
+const char* const kEegsession = "eegsession.exe";
 const CopyStep kCopySteps[] = {
     {"copy stand-ins\\thinkgear64.dll into bin\\", "thinkgear64.dll", true},
     {"copy stand-ins\\TAV.exe into the session folder", "TAV.exe", false},
@@ -47,6 +48,7 @@ const char* const kSessionFolder = "window_files\\";
 const char kGuideSeparator = '/';
 const char* const kSampler = "sampler";
 const char* const kBandstats = "bandstats";
+const char* const kEegsession = "eegsession";
 const CopyStep kCopySteps[] = {
     {"copy stand-ins/libthinkgear64.so into bin/", "libthinkgear64.so", true},
     {"copy stand-ins/TAV into the session folder", "TAV", false},
@@ -296,6 +298,16 @@ TEST_F(StandInSession, RecordsUntilCtrlCThenTheCompanionMarksAndTheAnalyserRepor
     EXPECT_EQ(analysed.status, 0);
     EXPECT_NE(analysed.output.find(textMode("Done.\n")), std::string::npos) << analysed.output;
     EXPECT_EQ(file("TAV_statistics.txt"), textMode(expectedReport(markers)));
+
+    // Then shared and looked at, as the guide's next step says.
+    for (const char* verb : {"edf", "view"}) {
+        const RunResult exported =
+            eegtest::runProgram(package / "bin" / kEegsession, session, "", {verb});
+        EXPECT_EQ(exported.status, 0) << verb << ": " << eegtest::standardErrorOf(session);
+        EXPECT_EQ(exported.output.rfind("Wrote session.", 0), 0u) << exported.output;
+    }
+    EXPECT_EQ(file("session.edf").substr(192, 5), "EDF+C");
+    EXPECT_NE(file("session.html").find("<svg"), std::string::npos);
 }
 
 }  // namespace
