@@ -10,11 +10,7 @@ set -euo pipefail
 bin=$1 data=$2 runs=$3
 sizes=(360 8640)
 
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 > a + 0) ? b : a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-field() { echo "$1" | cut -d' ' -f"$2"; }
+source "$(dirname "$0")/figures.sh"
 
 declare -A wall rss floor peer peer_rss
 for n in "${sizes[@]}"; do
@@ -42,17 +38,6 @@ for n in "${sizes[@]}"; do
     rm -f "$session/export.edf" "$session/peer.edf"
 done
 
-row() {  # row LABEL VALUE-PER-SIZE...
-    printf '%-40s' "$1"
-    shift
-    for value in "$@"; do printf '%16s' "$value"; done
-    printf '\n'
-}
-each() {
-    local values=()
-    for n in "${sizes[@]}"; do values+=("$($1 "$n")"); done
-    echo "${values[@]}"
-}
 edf_s() { printf '%.3g' "${wall[$1]}"; }
 edf_mib() { mib "${rss[$1]}"; }
 floor_s() { printf '%.3g' "${floor[$1]}"; }

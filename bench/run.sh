@@ -24,13 +24,8 @@ bin=$root/build/release/bin
 data=$root/build/bench-data
 mkdir -p "$data"
 
-# min A B: the smaller of two decimal numbers (an empty A counts as none yet).
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 > a + 0) ? b : a }'; }
-# ratio A B [DECIMALS]: A / B.
-ratio() { awk -v a="$1" -v b="$2" -v d="${3:-1}" 'BEGIN { printf "%.*f", d, a / b }'; }
+source "$root/bench/figures.sh"
 per_second() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.3g", n / s }'; }
-field() { echo "$1" | cut -d' ' -f"$2"; }
 
 # ---- the analyser ------------------------------------------------------------
 declare -A wall rss floor fscanf awk_s python_s agree
@@ -66,20 +61,9 @@ for n in "${sizes[@]}"; do
     agree[$n]=$(IFS=,; echo "${verdict[*]}")
 done
 
-row() {  # row LABEL VALUE-PER-SIZE...
-    printf '%-40s' "$1"
-    shift
-    for value in "$@"; do printf '%16s' "$value"; done
-    printf '\n'
-}
-each() {  # each FUNCTION: the function's value for every size
-    local values=()
-    for n in "${sizes[@]}"; do values+=("$($1 "$n")"); done
-    echo "${values[@]}"
-}
 bandstats_s() { printf '%.3g' "${wall[$1]}"; }
 records_per_s() { per_second "$1" "${wall[$1]}"; }
-peak_mib() { awk -v k="${rss[$1]}" 'BEGIN { printf "%.1f", k / 1024 }'; }
+peak_mib() { mib "${rss[$1]}"; }
 floor_s() { printf '%.3g' "${floor[$1]}"; }
 vs_floor() { ratio "${wall[$1]}" "${floor[$1]}" 2; }
 fscanf_vs_floor() { ratio "${fscanf[$1]}" "${floor[$1]}" 1; }

@@ -15,9 +15,7 @@ mkdir -p "$session/window_files" "$data/write-floor"
 printf '#!/bin/sh\nexit 0\n' >"$session/TAV"
 chmod +x "$session/TAV"
 
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 > a + 0) ? b : a }'; }
-field() { echo "$1" | cut -d' ' -f"$2"; }
+source "$(dirname "$0")/figures.sh"
 fresh() { rm -f "$session"/window_files/* "$session"/com_port.txt "$session"/*Log.txt; }
 
 # The stand-in falls silent after $samples samples and logs it; the clock
@@ -50,7 +48,6 @@ for ((run = 1; run <= runs; run++)); do
     scan=$(min "$scan" "$(field "$line" 1)")
 done
 
-row() { printf '%-40s%16s\n' "$1" "$2"; }
 echo
 echo "== sampler with the stand-in headset at full pace (best of $runs runs)"
 row "samples delivered / lines written" "$samples / $written"

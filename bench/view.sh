@@ -17,9 +17,7 @@ printf '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>empty</title><
     >"$session/empty.html"
 
 chromium=${EEG_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 > a + 0) ? b : a }'; }
-field() { echo "$1" | cut -d' ' -f"$2"; }
+source "$(dirname "$0")/figures.sh"
 # render PAGE PNG: one headless screenshot, its "SECONDS PEAK_KIB STATUS" line.
 render() {
     local profile=$session/profile
@@ -46,7 +44,6 @@ for ((run = 1; run <= runs; run++)); do
     fi
 done
 
-row() { printf '%-40s%16s\n' "$1" "$2"; }
 echo
 echo "== eegsession view on a day's session: 8640 markers, 99 intervals (best of $runs runs)"
 row "page size, bytes" "$(stat -c %s "$session/session.html")"
