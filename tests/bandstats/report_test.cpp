@@ -13,6 +13,7 @@
 #include "case_name.h"
 #include "full_disk.h"
 #include "process_runner.h"
+#include "scratch_root.h"
 #include "scratch_file.h"
 
 namespace {
@@ -172,7 +173,7 @@ class CloseChecked : public ::testing::Test {
   protected:
     void SetUp() override {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() / "eeglab-unit-tests" /
+        folder_ = scratchRoot() / "unit-tests" /
                   (std::string("CloseChecked.") + info->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "../support/scratch_root.h"
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -27,7 +29,7 @@ inline std::filesystem::path scratchPath() {
         if (c == '/') c = '_';
     }
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / "eeglab-unit-tests" / name;
+        scratchRoot() / "unit-tests" / name;
     if (name != lastTest) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "scratch_root.h"
+
 namespace eegtest {
 
 std::string textMode(const std::string& text) {
@@ -39,7 +41,7 @@ fs::path freshFolder() {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    fs::path folder = fs::temp_directory_path() / "eeglab-tests" / name;
+    fs::path folder = scratchRoot() / "tests" / name;
     // Where death tests start the test program again (always on Windows), the
     // child runs the test from its start and must find what its parent made;
     // the parent, sitting in the folder, would also keep it from being removed.
@@ -102,7 +104,7 @@ fs::path captureFilePath() {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    const fs::path folder = fs::temp_directory_path() / "eeglab-tests" / name / "io";
+    const fs::path folder = scratchRoot() / "tests" / name / "io";
     fs::create_directories(folder);
     return folder / "captured-stdout.txt";
 }
