@@ -1,8 +1,8 @@
 // The verbs of eegsession, in the order the help lists them.
 #include "verbs.h"
 
-#include "edf_verb.h"
-#include "view.h"
+#include "edf/edf_verb.h"
+#include "view/view.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
     static const std::vector<Verb> verbs = {edfVerb(), viewVerb()};

@@ -4,6 +4,6 @@
 
 #include <vector>
 
-#include "command_line.h"
+#include "frame/command_line.h"
 
 const std::vector<Verb>& eegsessionVerbs();

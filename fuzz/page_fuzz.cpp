@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "page.h"
-#include "text_encoding.h"
+#include "view/page.h"
+#include "session/text_encoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Remakes the page of the bundled example and its picture: the page
-# tests/eegsession/golden/example-session.html, which the view's tests compare
+# tests/eegsession/view/golden/example-session.html, which the view's tests compare
 # byte for byte with what every build writes, and docs/example-session.png,
 # drawn from it by headless Chromium, which the README shows.
 #   bash scripts/example-page.sh
@@ -15,7 +15,7 @@ work=build/example-page
 rm -rf "$work"
 mkdir -p "$work/example" "$work/profile"
 cp examples/markers.txt examples/intervals.txt examples/TAV_statistics.txt "$work/example/"
-page=tests/eegsession/golden/example-session.html
+page=tests/eegsession/view/golden/example-session.html
 build/release/bin/eegsession view "$work/example" -o "$page"
 
 chromium=${EEG_CHROMIUM:-$(command -v chromium || command -v chromium-browser)}

@@ -1,0 +1,31 @@
+// The edf verb's job: a session's windows, intervals and markers as one EDF+C
+// file. The windows are streamed one at a time, so memory does not grow with
+// the recording; the output is written through OutputFile.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "edf/edf_writer.h"
+#include "session/session_input.h"
+
+struct EdfExportRequest {
+    std::filesystem::path sessionDir;  // empty: the current folder
+    std::filesystem::path output;
+    SessionFile markers;
+    SessionFile intervals;
+    std::optional<EdfStart> start;  // otherwise w1's modification time less 10 s
+};
+
+struct EdfExportSummary {
+    int windows;
+    long long samples;
+    std::size_t markers;
+    std::size_t intervals;  // written, after those skipped
+};
+
+// Throws SessionError for bad input or a failed write; notes go to standard error.
+EdfExportSummary exportEdf(const EdfExportRequest& request);
+
+// "YYYY-MM-DD HH:MM:SS" as a valid date and time in EDF's years, or nothing.
+std::optional<EdfStart> parseStart(const std::string& text);

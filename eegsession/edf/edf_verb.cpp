@@ -1,0 +1,59 @@
+// The edf verb's command line: options to an export request, and the summary.
+#include "edf/edf_verb.h"
+
+#include <cstdio>
+
+#include "edf/edf_annotations.h"
+#include "edf/edf_export.h"
+#include "frame/interruption.h"
+#include "frame/messages.h"
+#include "output/output_file.h"
+
+const VerbOption START_OPTION = {
+    nullptr, "--start", "\"YYYY-MM-DD HH:MM:SS\"",
+    "when the recording started, local time (default: w1's modification time less 10 s)"};
+
+namespace {
+
+std::string counted(long long count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+int runEdf(const Invocation& invocation) {
+    EdfExportRequest request{invocation.sessionDir, outputPath(invocation),
+                             sessionFile(invocation, MARKERS_OPTION, "markers.txt"),
+                             sessionFile(invocation, INTERVALS_OPTION, "intervals.txt"),
+                             std::nullopt};
+    if (invocation.has(START_OPTION.longName)) {
+        const std::string& text = invocation.value(START_OPTION.longName);
+        request.start = parseStart(text);
+        if (!request.start) {
+            throw CommandLineError{
+                "--start '" + text +
+                "' is not a date and time YYYY-MM-DD HH:MM:SS from 1985 to 2084"};
+        }
+    }
+    watchForInterruption();
+    const EdfExportSummary summary = exportEdf(request);
+    std::fprintf(summaryStreamFor(request.output), "Wrote %s: %s, %s (%s s), %s, %s.\n",
+                 request.output.string().c_str(), counted(summary.windows, "window").c_str(),
+                 counted(summary.samples, "sample").c_str(),
+                 secondsText(summary.samples).substr(1).c_str(),
+                 counted(static_cast<long long>(summary.markers), "marker").c_str(),
+                 counted(static_cast<long long>(summary.intervals), "interval").c_str());
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+Verb edfVerb() {
+    return Verb{"edf",
+                "the recording as EDF+ (signal, intervals and markers)",
+                "Writes the session's windows window_files/w1, w2, ... as one EDF+C file: one\n"
+                "EEG signal at 512 Hz in uV, each sample stored as its raw count, in data records\n"
+                "of 1 s, with the intervals and the markers as annotations. markers.txt and\n"
+                "intervals.txt of SESSION_DIR are used when they exist.",
+                "session.edf",
+                {OUTPUT_OPTION, MARKERS_OPTION, INTERVALS_OPTION, START_OPTION},
+                runEdf};
+}

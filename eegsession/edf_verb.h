@@ -1,8 +1,0 @@
-// The edf verb: its entry in the verb table and its run function.
-#pragma once
-
-#include "command_line.h"
-
-extern const VerbOption START_OPTION;
-
-Verb edfVerb();

@@ -1,0 +1,23 @@
+// The interruption flag, set from a signal handler.
+#include "frame/interruption.h"
+
+#include <csignal>
+
+#include "frame/messages.h"
+
+static volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterruption(int) { interrupted = 1; }
+
+void watchForInterruption() {
+    std::signal(SIGINT, onInterruption);
+    std::signal(SIGTERM, onInterruption);
+}
+
+bool interruptionRequested() { return interrupted != 0; }
+
+void clearInterruption() { interrupted = 0; }
+
+void stopIfInterrupted() {
+    if (interruptionRequested()) failOn("", "interrupted; nothing was written");
+}

@@ -1,0 +1,14 @@
+// The page's chart: the index over time as inline SVG, with the thresholds,
+// the intervals in lanes above it, invalid markers on their own strip and
+// values outside 0..1 clipped and flagged.
+#pragma once
+
+#include <string>
+
+#include "view/page.h"
+
+std::string chartSvg(const PageInput& input);
+
+// The ticks of the time axis: a round step in seconds (whole minutes or
+// hours) that gives at most ten steps over `spanSeconds`.
+long long tickStepSeconds(long long spanSeconds);

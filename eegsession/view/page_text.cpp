@@ -1,0 +1,89 @@
+// Escaping and number formatting for the page. Control characters from a
+// file are shown as their Unicode control pictures, so they neither vanish
+// nor reach the markup.
+#include "view/page_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "session/text_encoding.h"
+
+namespace {
+
+void appendControlPicture(std::string* out, unsigned char c) {
+    // U+2400 + c for C0 controls, U+2421 for DEL; all three bytes long.
+    const unsigned code = c == 0x7F ? 0x2421u : 0x2400u + c;
+    *out += static_cast<char>(0xE0 | (code >> 12));
+    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+}  // namespace
+
+std::string escaped(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    appendControlPicture(&out, c);
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out;
+}
+
+std::string fileText(const std::string& bytes) { return escaped(textAsUtf8(bytes)); }
+
+double textWidthEm(const std::string& utf8) {
+    double width = 0.0;
+    for (const char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+        // Scripts from U+1100 on (CJK above all) draw about twice as wide.
+        width += c >= 0xE1 ? 1.0 : 0.6;
+    }
+    return width;
+}
+
+std::string markerValueText(float value) {
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string coordinate(double value) {
+    const long long tenths = std::llround(value * 10.0);
+    const long long magnitude = std::llabs(tenths);
+    std::string text = tenths < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    if (magnitude % 10 != 0) text += "." + std::to_string(magnitude % 10);
+    return text;
+}
+
+std::string clockText(long long seconds) {
+    const bool negative = seconds < 0;
+    const unsigned long long total =
+        negative ? 0ULL - static_cast<unsigned long long>(seconds) : static_cast<unsigned long long>(seconds);
+    const unsigned long long hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
+    auto twoDigits = [](unsigned long long n) {
+        return std::string(n < 10 ? "0" : "") + std::to_string(n);
+    };
+    std::string text = negative ? "-" : "";
+    if (hours > 0) {
+        text += std::to_string(hours) + ":" + twoDigits(minutes);
+    } else {
+        text += std::to_string(minutes);
+    }
+    return text + ":" + twoDigits(rest);
+}

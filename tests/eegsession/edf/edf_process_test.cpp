@@ -1,0 +1,226 @@
+// The built eegsession run as a user runs it, in a folder of its own: what it
+// prints, its exit status and the files it leaves, for good sessions, for
+// every kind of bad input and for a failed write. The bytes of the shared
+// session's file are the same on every system.
+#include <gtest/gtest.h>
+
+#include "../../bandstats/case_name.h"
+#include "full_disk.h"
+#include "process_runner.h"
+#include "session_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using eegtest::kLineEnd;
+using eegtest::kPathSeparator;
+using eegtest::namesIn;
+using eegtest::readFile;
+using eegtest::standardErrorOf;
+using eegtest::textMode;
+using eegtest::writeFile;
+
+const fs::path PROGRAM = EEGSESSION_PROGRAM;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome runIn(const fs::path& folder, const eegtest::Arguments& arguments) {
+    const eegtest::RunResult result = eegtest::runProgram(PROGRAM, folder, "", arguments);
+    return {result.status, result.output, standardErrorOf(folder)};
+}
+
+std::string windowName(int k) {
+    return std::string("window_files") + kPathSeparator + "w" + std::to_string(k);
+}
+
+TEST(EdfExport, WritesTheFileAndOneSummaryLine) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSharedSession(folder);
+    const Outcome run = runIn(folder, {"edf", "--start", eegtest::SHARED_SESSION_START});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, textMode("Wrote session.edf: 2 windows, 5820 samples (11.3671875 s), "
+                                "3 markers, 2 intervals.\n"));
+    EXPECT_EQ(run.err, textMode("eegsession: note: intervals.txt:3: interval 3 ends at 3 s, not "
+                                "after its start at 9 s; skipped\n"
+                                "eegsession: note: 1 annotation beyond the end of the signal at "
+                                "11.3671875 s; kept\n"));
+    const std::string edf = readFile(folder / "session.edf");
+    // 768 header bytes, 12 records of 1024 samples bytes and the annotations.
+    ASSERT_GT(edf.size(), 768u + 12u * 1024u);
+    EXPECT_EQ(edf.substr(0, 8), "0       ");
+    EXPECT_EQ(edf.substr(236, 8), "12      ");
+}
+
+// Pinned by the reader tests, which check this same file sample by sample
+// and annotation by annotation with EDFlib and MNE-Python.
+const char* const SHARED_SESSION_DIGEST = "854df7252cfd9991";
+
+TEST(EdfExport, SharedSessionGivesTheSameBytesOnEverySystem) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSharedSession(folder);
+    const Outcome run = runIn(folder, {"edf", ".", "-o", "shared.edf", "--start",
+                                   eegtest::SHARED_SESSION_START});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(eegtest::digestOf(readFile(folder / "shared.edf")), SHARED_SESSION_DIGEST);
+}
+
+TEST(EdfExport, SessionFolderAndFilesAreFoundAsNamed) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeWindows(folder / "rec", {{5120}, false});
+    writeFile(folder / "m.txt", "1 0.5\n");
+    const Outcome run = runIn(folder, {"edf", "rec", "--markers", "m.txt", "-o", "out.edf", "--start",
+                                   "2000-02-29 23:59:59"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, textMode("Wrote out.edf: 1 window, 5120 samples (10 s), 1 marker, "
+                                "0 intervals.\n"));
+    EXPECT_EQ(run.err, textMode(std::string("eegsession: note: rec") + kPathSeparator +
+                                "intervals.txt not found; skipped\n"));
+    const std::string edf = readFile(folder / "out.edf");
+    EXPECT_EQ(edf.substr(88, 80), std::string("Startdate 29-FEB-2000 X X X") + std::string(53, ' '));
+    EXPECT_EQ(edf.substr(168, 16), "29.02.0023.59.59");
+    EXPECT_FALSE(fs::exists(folder / "rec" / "session.edf"));
+}
+
+TEST(EdfExport, FailureLeavesTheOldFileAndNoTemporary) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeWindows(folder, {{5120, 5120}, false});
+    writeFile(folder / "window_files" / "w2", "1.00\t0\nbroken\n");
+    writeFile(folder / "session.edf", "a good old export");
+    const Outcome run = runIn(folder, {"edf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readFile(folder / "session.edf"), "a good old export");
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"session.edf", "window_files"}));
+}
+
+TEST(EdfExport, FullDiskLeavesNoOutputAndTheDevice) {
+    EEG_SKIP_WITHOUT_FULL_DISK();
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeWindows(folder, {{5120, 3000}, false});
+    ASSERT_TRUE(eegtest::placeOnFullDisk(folder / "full.edf"));
+    const Outcome run = runIn(folder, {"edf", "-o", "full.edf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("eegsession: full.edf: cannot write: "), std::string::npos) << run.err;
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"full.edf", "window_files"}));
+    EXPECT_TRUE(fs::is_symlink(folder / "full.edf"));
+    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
+}
+
+// Written to standard output, the file is the EDF alone: the summary line
+// goes to standard error then.
+TEST(EdfExport, OutputToStandardOutputHoldsTheFileAlone) {
+    if (!fs::exists("/dev/stdout")) GTEST_SKIP() << "no /dev/stdout on this system";
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSharedSession(folder);
+    const Outcome toFile =
+        runIn(folder, {"edf", "-o", "file.edf", "--start", eegtest::SHARED_SESSION_START});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    const Outcome toOut =
+        runIn(folder, {"edf", "-o", "/dev/stdout", "--start", eegtest::SHARED_SESSION_START});
+    EXPECT_EQ(toOut.status, 0) << toOut.err;
+    EXPECT_EQ(toOut.out, readFile(folder / "file.edf"));
+    EXPECT_NE(toOut.err.find("Wrote /dev/stdout: 2 windows"), std::string::npos) << toOut.err;
+}
+
+struct BadSession {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    eegtest::Arguments arguments;
+    int status;
+    std::string message;  // the error, or how it starts
+};
+
+void PrintTo(const BadSession& c, std::ostream* out) { *out << c.what; }
+
+class EdfExportRefuses : public ::testing::TestWithParam<BadSession> {};
+
+TEST_P(EdfExportRefuses, WithTheFileAndTheLineAtFault) {
+    const BadSession& c = GetParam();
+    const fs::path folder = eegtest::freshFolder();
+    fs::create_directories(folder / "window_files");
+    for (const auto& [name, bytes] : c.files) writeFile(folder / name, bytes);
+    eegtest::Arguments arguments{"edf"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome run = runIn(folder, arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    // After any notes, the one message.
+    EXPECT_NE(run.err.find(textMode(c.message)), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("eegsession: ", run.err.rfind(textMode(c.message)) + 1),
+              std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "session.edf"));
+    for (const std::string& name : namesIn(folder)) EXPECT_NE(name[0], '.') << name;
+}
+
+std::string lines(int count, const std::string& line = "21.97\t0\n") {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += line;
+    return text;
+}
+
+const std::string W1 = "window_files/w1";
+const std::string W2 = "window_files/w2";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdfExportRefuses,
+    ::testing::Values(
+        BadSession{"no first window", {{W2, lines(10)}}, {}, 1,
+                   "eegsession: " + windowName(1) + ": not found: a session's windows start at w1\n"},
+        BadSession{"session folder missing", {}, {"nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
+        BadSession{"line that does not read", {{W1, "21.97\t0\n-0.22\t0\n21.97 0\n"}}, {}, 1,
+                   "eegsession: " + windowName(1) +
+                       ":3: does not read as a window line (microvolts with a tab and 0)\n"},
+        BadSession{"text in a window", {{W1, lines(7) + "hello\r\n"}}, {}, 1,
+                   "eegsession: " + windowName(1) + ":8: does not read as a window line"},
+        BadSession{"window short before the last", {{W1, lines(5120)}, {W2, lines(4000)},
+                    {"window_files/w3", lines(10)}}, {}, 1,
+                   "eegsession: " + windowName(2) + ":4001: window ends after 4000 lines; only "
+                   "the last window may hold fewer than 5120\n"},
+        BadSession{"window too long", {{W1, lines(5121)}}, {}, 1,
+                   "eegsession: " + windowName(1) + ":5121: more than 5120 lines\n"},
+        BadSession{"value beyond the range", {{W1, lines(3) + "7200.00\t0\n"}}, {}, 1,
+                   "eegsession: " + windowName(1) + ":4: 7200.00 uV lies outside what the EDF "
+                   "signal holds (-7200 to 7171.875 uV)\n"},
+        BadSession{"empty recording", {{W1, ""}}, {}, 1,
+                   "eegsession: " + windowName(1) + ": holds no samples; there is nothing to export\n"},
+        BadSession{"bad marker record", {{W1, lines(10)}, {"markers.txt", "1 0.5\n2 x\n"}}, {}, 1,
+                   "eegsession: markers.txt:2: marker record 2 does not read as an ordinal and a value\n"},
+        BadSession{"bad interval record", {{W1, lines(10)}, {"intervals.txt", "0 10 0 0 0 0 a\r\n10 2x\r\n"}},
+                   {}, 1, "eegsession: intervals.txt:2: record 2 is invalid"},
+        BadSession{"named markers file missing", {{W1, lines(10)}}, {"--markers", "nope.txt"}, 1,
+                   "eegsession: nope.txt: cannot open for reading: "},
+        BadSession{"named intervals file missing", {{W1, lines(10)}}, {"--intervals", "nope.txt"}, 1,
+                   "eegsession: nope.txt: cannot open for reading: "},
+        BadSession{"start that is no date", {{W1, lines(10)}}, {"--start", "2026-02-30 10:00:00"}, 2,
+                   "eegsession: --start '2026-02-30 10:00:00' is not a date and time "
+                   "YYYY-MM-DD HH:MM:SS from 1985 to 2084\nTry 'eegsession --help'.\n"},
+        BadSession{"output onto the markers file", {{W1, lines(10)}, {"markers.txt", "1 0.5\n"}},
+                   {"-o", "markers.txt"}, 1,
+                   "eegsession: markers.txt: is one of the session's own files; not overwritten\n"},
+        BadSession{"output into the window folder", {{W1, lines(10)}}, {"-o", "window_files/w9"}, 1,
+                   "eegsession: window_files/w9: is one of the session's own files; not overwritten\n"},
+        BadSession{"unknown option", {{W1, lines(10)}}, {"--report", "r.txt"}, 2,
+                   "eegsession: unknown option '--report' for edf\nTry 'eegsession --help'.\n"}),
+    NameByWhat());
+
+TEST(EdfExport, HelpAndVersion) {
+    const fs::path folder = eegtest::freshFolder();
+    const Outcome help = runIn(folder, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find(textMode("  edf     the recording as EDF+")), std::string::npos);
+    const Outcome edfHelp = runIn(folder, {"edf", "--help"});
+    EXPECT_EQ(edfHelp.status, 0);
+    EXPECT_EQ(edfHelp.out.find("Usage: eegsession edf [SESSION_DIR] [-o FILE] [--markers FILE] "
+                               "[--intervals FILE] [--start \"YYYY-MM-DD HH:MM:SS\"]"),
+              0u);
+    const Outcome version = runIn(folder, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, textMode(std::string("eegsession ") + EEGSESSION_VERSION + "\n"));
+    EXPECT_EQ(help.err + edfHelp.err + version.err, "");
+}
+
+}  // namespace
