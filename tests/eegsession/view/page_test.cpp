@@ -47,12 +47,14 @@ std::vector<float> dayOfMarkers() {
     return markers;
 }
 
-// A day as the browser's test makes it: swinging past 1, with NaN now and then.
+// A day as the browser's test makes it, swinging past 1, with NaN now and
+// then and a quarter of an hour invalid (the headset off).
 std::vector<float> dayOfMarkersOutsideTheRange() {
     std::vector<float> markers;
     for (int k = 0; k < 8640; ++k) {
         const float value = 0.5f + 0.55f * std::sin(static_cast<float>(k) / 40.0f);
-        markers.push_back(k % 29 == 0 ? kInvalid : k % 1001 == 0 ? NAN : value);
+        const bool invalid = k % 29 == 0 || (k >= 4000 && k < 4090);
+        markers.push_back(invalid ? kInvalid : k % 1001 == 0 ? NAN : value);
     }
     return markers;
 }
