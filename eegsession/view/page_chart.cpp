@@ -127,7 +127,7 @@ void assignLane(PlacedInterval* p, int lane, LabelShown shown) {
 // The lane whose occupants end first, for a bar that finds no free lane
 // (more than four spans at once): there bars overlap.
 int laneFreeingFirst(const std::vector<PlacedInterval*>& placed) {
-    double end[kMaxLanes] = {0, 0, 0, 0};
+    double end[kMaxLanes] = {};
     for (const PlacedInterval* p : placed) end[p->lane] = std::max(end[p->lane], p->x2);
     return static_cast<int>(std::min_element(end, end + kMaxLanes) - end);
 }
@@ -329,8 +329,8 @@ ColumnValues columnValues(const std::vector<float>& markers, std::size_t first, 
     return values;
 }
 
-// The left and right edge of the column of markers first..end-1: halfway
-// to the neighbouring markers, so that columns meet.
+// The left edge of the column whose first marker is `first`: halfway to the
+// marker before, so that neighbouring columns meet.
 double columnLeft(const Frame& frame, std::size_t first) { return frame.x(markerSeconds(first) - 5); }
 
 // Each column as a band from its lowest to its highest value (clipped to the
@@ -413,7 +413,8 @@ std::string bandLine(const std::vector<float>& markers, std::size_t first, std::
 }
 
 // Transparent columns over the plot and the strip whose titles give every
-// marker's exact value; over bands, one a band, with its mean and range.
+// marker's value as the files write it; over bands, one a band, adding the
+// band's mean and range.
 void drawHoverColumns(std::string* svg, const std::vector<float>& markers, const Frame& frame) {
     const std::size_t n = markers.size();
     const std::size_t perBand = markersPerBand(n);

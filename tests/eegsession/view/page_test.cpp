@@ -382,7 +382,7 @@ TEST_P(PageTest, DrawsADaysColumnsAsBandsWithTheirMean) {
     std::size_t drawn = 0, column = 0;
     for (std::size_t first = 0; first < c.markers.size(); first += perColumn, ++column) {
         const std::size_t end = std::min(first + perColumn, c.markers.size());
-        double lowest = INFINITY, highest = -INFINITY, sum = 0;
+        double lowest = HUGE_VAL, highest = -HUGE_VAL, sum = 0;
         std::size_t count = 0;
         for (std::size_t k = first; k < end; ++k) {
             if (!drawnOnLine(c.markers[k])) continue;
