@@ -29,6 +29,8 @@ svg text { fill: #222; }
 .empty { text-anchor: middle; fill: #888; font-size: 14px; }
 .index { fill: none; stroke: #1f3f8f; stroke-width: 1.4; stroke-linejoin: round; stroke-linecap: round; }
 .dots { fill: none; stroke: #1f3f8f; stroke-width: 4; stroke-linecap: round; }
+.band { fill: #aebbe0; stroke: #aebbe0; stroke-width: 0.5; }
+.mean { fill: none; stroke: #1f3f8f; stroke-width: 1.2; stroke-linejoin: round; }
 .strip { fill: #f4f4f4; stroke: #ccc; stroke-width: 0.5; }
 .invalid { fill: #777; }
 .flag { fill: #d62728; }

@@ -1,7 +1,10 @@
 // Draws the chart. Sizes are in SVG user units; the page scales the picture
 // to its width. The markers' line is one path; exact values are on hover
 // columns, one per marker or, in long sessions, one per group of markers, so
-// that a day stays a small page.
+// that a day stays a small page. Where markers outnumber the plot's pixel
+// columns a line would only scribble, so each column is drawn as the band of
+// its values with their mean. Interval labels take at most four lanes; a
+// label that finds no room there shortens to its number.
 #include "view/page_chart.h"
 
 #include <algorithm>
@@ -12,12 +15,16 @@
 
 namespace {
 
-const double kWidth = 1120, kLeft = 56, kPlotWidth = 980;
+const double kWidth = 1120, kLeft = 56;
+const std::size_t kPixelColumns = 980;  // the plot's width, about a pixel a unit on screen
+const double kPlotWidth = static_cast<double>(kPixelColumns);
 const double kLaneTop = 6, kLaneHeight = 17, kLabelSize = 11;
+const int kMaxLanes = 4;
 const double kPlotHeight = 240, kFlagRoom = 9, kStripHeight = 12;
 const int kPalette = 8;             // interval colours c0..c7 in the page's style sheet
 const std::size_t kHoverColumns = 600;  // at most this many hover titles for the markers
 const std::size_t kDotsUpTo = 720;      // sessions this short also get a dot per marker
+const std::size_t kLinePerColumnUpTo = 2;  // more markers a pixel column than this: bands
 
 struct Frame {
     double plotTop;
@@ -41,6 +48,8 @@ MarkerKind kindOf(float value) {
     return IN_RANGE;
 }
 
+double clippedTo0To1(double value) { return std::min(std::max(value, 0.0), 1.0); }
+
 double markerSeconds(std::size_t index) { return static_cast<double>(index) * 10.0; }
 
 std::string attr(const char* name, double value) {
@@ -49,30 +58,92 @@ std::string attr(const char* name, double value) {
 
 // ---- the intervals' lanes ---------------------------------------------------
 
+enum LabelShown { FULL_LABEL, NUMBER_ONLY, NO_LABEL };
+
 struct PlacedInterval {
     const PageInterval* interval;
     int colour;
     int lane;
     double x1, x2;  // the span
+    LabelShown label;
     double labelX;
 };
 
-double labelWidth(const PageInterval& interval) {
-    const std::string text = std::to_string(interval.number) + " " + interval.description;
-    return textWidthEm(text) * kLabelSize + 6;
+std::string labelText(const PageInterval& interval, LabelShown label) {
+    const std::string number = std::to_string(interval.number);
+    return label == FULL_LABEL ? number + " " + interval.description : number;
 }
 
-// Each interval takes the first lane where neither its span nor its label
-// touches another's, so adjacent, short and overlapping spans all stay readable.
+double labelWidth(const PageInterval& interval, LabelShown label) {
+    if (label == NO_LABEL) return 0;
+    return textWidthEm(labelText(interval, label)) * kLabelSize + 6;
+}
+
+// Where a label starts: just inside its span, kept inside the picture.
+double labelStart(const PlacedInterval& p, LabelShown label) {
+    const double width = labelWidth(*p.interval, label);
+    return std::max(kLeft, std::min(p.x1 + 3, kWidth - 2 - width));
+}
+
+struct Extent {
+    double from, to;
+};
+
+// What an interval takes in its lane: its bar and the label drawn from labelX.
+Extent extentOf(const PlacedInterval& p, LabelShown label, double labelX) {
+    if (label == NO_LABEL) return Extent{p.x1, p.x2};
+    return Extent{std::min(p.x1, labelX - 3),
+                  std::max(p.x2, labelX + labelWidth(*p.interval, label))};
+}
+
+bool touches(const Extent& a, const Extent& b) { return a.to + 4 > b.from && b.to + 4 > a.from; }
+
+// Whether `lane` has room for `extent` beside everything placed so far.
+bool laneHasRoom(const std::vector<PlacedInterval*>& placed, const PlacedInterval* self, int lane,
+                 const Extent& extent) {
+    for (const PlacedInterval* other : placed) {
+        if (other == self || other->lane != lane) continue;
+        if (touches(extent, extentOf(*other, other->label, other->labelX))) return false;
+    }
+    return true;
+}
+
+// The first lane with room for `p` labelled as `label`, or -1.
+int laneWithRoom(const std::vector<PlacedInterval*>& placed, const PlacedInterval& p,
+                 LabelShown label) {
+    const Extent extent = extentOf(p, label, labelStart(p, label));
+    for (int lane = 0; lane < kMaxLanes; ++lane) {
+        if (laneHasRoom(placed, &p, lane, extent)) return lane;
+    }
+    return -1;
+}
+
+void assignLane(PlacedInterval* p, int lane, LabelShown shown) {
+    p->lane = lane;
+    p->label = shown;
+    p->labelX = labelStart(*p, shown);
+}
+
+// The lane whose occupants end first, for a bar that finds no free lane
+// (more than four spans at once): there bars overlap.
+int laneFreeingFirst(const std::vector<PlacedInterval*>& placed) {
+    double end[kMaxLanes] = {};
+    for (const PlacedInterval* p : placed) end[p->lane] = std::max(end[p->lane], p->x2);
+    return static_cast<int>(std::min_element(end, end + kMaxLanes) - end);
+}
+
+// Intervals are placed from left to right in two rounds. First each takes
+// the first lane where its bar and number touch no other, or where its bar
+// alone does; then each label grows to its whole description wherever that
+// finds room in a lane. Numbers so come before descriptions: a crowded day
+// shows every number rather than the first few descriptions.
 std::vector<PlacedInterval> placeIntervals(const PageInput& input, const Frame& frame) {
     std::vector<PlacedInterval> placed;
     for (std::size_t k = 0; k < input.intervals.size(); ++k) {
         const PageInterval& interval = input.intervals[k];
-        PlacedInterval p{&interval, static_cast<int>(k % kPalette), 0, 0, 0, 0};
+        PlacedInterval p{&interval, static_cast<int>(k % kPalette), 0, 0, 0, NO_LABEL, 0};
         p.x1 = frame.x(static_cast<double>(interval.startSeconds));
         p.x2 = std::max(frame.x(static_cast<double>(interval.endSeconds)), p.x1 + 2);
-        const double width = labelWidth(interval);
-        p.labelX = std::max(kLeft, std::min(p.x1 + 3, kWidth - 2 - width));
         placed.push_back(p);
     }
     std::vector<PlacedInterval*> order;
@@ -80,15 +151,20 @@ std::vector<PlacedInterval> placeIntervals(const PageInput& input, const Frame& 
     std::stable_sort(order.begin(), order.end(), [](const PlacedInterval* a, const PlacedInterval* b) {
         return a->x1 < b->x1;
     });
-    std::vector<double> laneEnd;
+    std::vector<PlacedInterval*> done;
     for (PlacedInterval* p : order) {
-        const double from = std::min(p->x1, p->labelX - 3);
-        const double to = std::max(p->x2, p->labelX + labelWidth(*p->interval));
-        std::size_t lane = 0;
-        while (lane < laneEnd.size() && laneEnd[lane] + 4 > from) ++lane;
-        if (lane == laneEnd.size()) laneEnd.push_back(to);
-        laneEnd[lane] = to;
-        p->lane = static_cast<int>(lane);
+        int lane = laneWithRoom(done, *p, NUMBER_ONLY);
+        if (lane >= 0) {
+            assignLane(p, lane, NUMBER_ONLY);
+        } else {
+            lane = laneWithRoom(done, *p, NO_LABEL);
+            assignLane(p, lane >= 0 ? lane : laneFreeingFirst(done), NO_LABEL);
+        }
+        done.push_back(p);
+    }
+    for (PlacedInterval* p : order) {
+        const int lane = laneWithRoom(done, *p, FULL_LABEL);
+        if (lane >= 0) assignLane(p, lane, FULL_LABEL);
     }
     return placed;
 }
@@ -119,15 +195,21 @@ void drawSpanShades(std::string* svg, const std::vector<PlacedInterval>& placed,
     }
 }
 
+std::string laneLabel(const PlacedInterval& p, double top) {
+    if (p.label == NO_LABEL) return std::string();
+    std::string text = "<text" + attr("x", p.labelX) + attr("y", top + kLaneHeight - 7) +
+                       "><tspan class=\"n\">" + std::to_string(p.interval->number) + "</tspan>";
+    if (p.label == FULL_LABEL) text += " " + fileText(p.interval->description);
+    return text + "</text>";
+}
+
 void drawLanes(std::string* svg, const std::vector<PlacedInterval>& placed) {
     for (const PlacedInterval& p : placed) {
         const double top = kLaneTop + p.lane * kLaneHeight;
         *svg += "<g class=\"span c" + std::to_string(p.colour) + "\"><title>" +
                 intervalTitle(*p.interval) + "</title><rect" + attr("x", p.x1) + attr("y", top) +
-                attr("width", p.x2 - p.x1) + attr("height", kLaneHeight - 3) + "/><text" +
-                attr("x", p.labelX) + attr("y", top + kLaneHeight - 7) + "><tspan class=\"n\">" +
-                std::to_string(p.interval->number) + "</tspan> " +
-                fileText(p.interval->description) + "</text></g>\n";
+                attr("width", p.x2 - p.x1) + attr("height", kLaneHeight - 3) + "/>" +
+                laneLabel(p, top) + "</g>\n";
     }
 }
 
@@ -138,7 +220,7 @@ std::string tickLabel(long long seconds, long long step) {
     return std::to_string(seconds / 60);
 }
 
-void drawTimeAxis(std::string* svg, const Frame& frame) {
+void drawTimeAxis(std::string* svg, const Frame& frame, std::size_t perBand) {
     const long long end = static_cast<long long>(frame.endSeconds);
     const long long step = tickStepSeconds(end);
     const double labelY = frame.stripTop() + kStripHeight + 14;
@@ -153,7 +235,11 @@ void drawTimeAxis(std::string* svg, const Frame& frame) {
             attr("y", labelY + 16) + ">" +
             (step % 3600 == 0 ? "hours" : "minutes") +
             " from the start of the first marker's window (marker k at (k \xE2\x88\x92 1) "
-            "\xC3\x97 10 s)</text>\n";
+            "\xC3\x97 10 s)" +
+            (perBand == 0 ? std::string()
+                          : "; each column the band of its " + std::to_string(perBand) +
+                                " markers' values, lowest to highest, the line their mean") +
+            "</text>\n";
 }
 
 void drawIndexAxis(std::string* svg, const Frame& frame) {
@@ -203,7 +289,7 @@ void drawIndexLine(std::string* svg, const std::vector<float>& markers, const Fr
             inRun = false;
             continue;
         }
-        const double value = std::min(std::max(static_cast<double>(markers[k]), 0.0), 1.0);
+        const double value = clippedTo0To1(static_cast<double>(markers[k]));
         const double x = frame.x(markerSeconds(k)), y = frame.y(value);
         const bool alone = k + 1 >= markers.size() || kindOf(markers[k + 1]) == INVALID ||
                            kindOf(markers[k + 1]) == NOT_A_NUMBER;
@@ -214,6 +300,65 @@ void drawIndexLine(std::string* svg, const std::vector<float>& markers, const Fr
     }
     if (!path.empty()) *svg += "<path class=\"index\" d=\"" + path + "\"/>\n";
     if (!dots.empty()) *svg += "<path class=\"dots\" d=\"" + dots + "\"/>\n";
+}
+
+// How many markers one column of the plot holds when they are drawn as
+// bands; 0 while there are few enough for the line.
+std::size_t markersPerBand(std::size_t markers) {
+    if (markers <= kLinePerColumnUpTo * kPixelColumns) return 0;
+    return (markers + kPixelColumns - 1) / kPixelColumns;
+}
+
+// The values of a column that the plot can show: not invalid, not NaN.
+struct ColumnValues {
+    std::size_t count;
+    double sum, lowest, highest;
+};
+
+ColumnValues columnValues(const std::vector<float>& markers, std::size_t first, std::size_t end) {
+    ColumnValues values{0, 0, 0, 0};
+    for (std::size_t k = first; k < end; ++k) {
+        const MarkerKind kind = kindOf(markers[k]);
+        if (kind == INVALID || kind == NOT_A_NUMBER) continue;
+        const double value = static_cast<double>(markers[k]);
+        values.lowest = values.count == 0 ? value : std::min(values.lowest, value);
+        values.highest = values.count == 0 ? value : std::max(values.highest, value);
+        values.sum += value;
+        ++values.count;
+    }
+    return values;
+}
+
+// The left edge of the column whose first marker is `first`: halfway to the
+// marker before, so that neighbouring columns meet.
+double columnLeft(const Frame& frame, std::size_t first) { return frame.x(markerSeconds(first) - 5); }
+
+// Each column as a band from its lowest to its highest value (clipped to the
+// plot, as the line clips them) and its mean as one line, broken where a
+// column holds no value to draw.
+void drawBands(std::string* svg, const std::vector<float>& markers, std::size_t perBand,
+               const Frame& frame) {
+    std::string bands, means;
+    bool inRun = false;
+    for (std::size_t first = 0; first < markers.size(); first += perBand) {
+        const std::size_t end = std::min(first + perBand, markers.size());
+        const ColumnValues values = columnValues(markers, first, end);
+        if (values.count == 0) {
+            inRun = false;
+            continue;
+        }
+        const double x1 = columnLeft(frame, first), x2 = columnLeft(frame, end);
+        const double top = frame.y(clippedTo0To1(values.highest));
+        const double bottom = frame.y(clippedTo0To1(values.lowest));
+        bands += "M" + coordinate(x1) + " " + coordinate(top) + "H" + coordinate(x2) + "V" +
+                 coordinate(bottom) + "H" + coordinate(x1) + "z";
+        const double mean = values.sum / static_cast<double>(values.count);
+        means += (inRun ? "L" : "M") + coordinate((x1 + x2) / 2) + " " +
+                 coordinate(frame.y(clippedTo0To1(mean)));
+        inRun = true;
+    }
+    if (!bands.empty()) *svg += "<path class=\"band\" d=\"" + bands + "\"/>\n";
+    if (!means.empty()) *svg += "<path class=\"mean\" d=\"" + means + "\"/>\n";
 }
 
 // Invalid markers as one path of bars on the strip below the plot, and flags
@@ -260,20 +405,30 @@ std::string markerLine(const std::vector<float>& markers, std::size_t k) {
     }
 }
 
+std::string bandLine(const std::vector<float>& markers, std::size_t first, std::size_t end) {
+    const ColumnValues values = columnValues(markers, first, end);
+    if (values.count == 0) return "no value to draw among them\n";
+    return "mean " + fourDecimals(values.sum / static_cast<double>(values.count)) + ", lowest " +
+           fourDecimals(values.lowest) + ", highest " + fourDecimals(values.highest) + "\n";
+}
+
 // Transparent columns over the plot and the strip whose titles give every
-// marker's exact value.
+// marker's value as the files write it; over bands, one a band, adding the
+// band's mean and range.
 void drawHoverColumns(std::string* svg, const std::vector<float>& markers, const Frame& frame) {
     const std::size_t n = markers.size();
-    const std::size_t group = (n + kHoverColumns - 1) / kHoverColumns;
+    const std::size_t perBand = markersPerBand(n);
+    const std::size_t group = perBand != 0 ? perBand : (n + kHoverColumns - 1) / kHoverColumns;
     for (std::size_t first = 0; first < n; first += group) {
         const std::size_t end = std::min(first + group, n);
-        const double x1 = frame.x(markerSeconds(first) - 5), x2 = frame.x(markerSeconds(end) - 5);
+        const double x1 = columnLeft(frame, first), x2 = columnLeft(frame, end);
         *svg += "<rect class=\"hover\"" + attr("x", x1) + attr("y", frame.plotTop - kFlagRoom) +
                 attr("width", x2 - x1) +
                 attr("height", frame.stripTop() + kStripHeight - frame.plotTop + kFlagRoom) +
                 "><title>";
         *svg += group == 1 ? "marker " : "markers " + std::to_string(first + 1) + " to " +
                                              std::to_string(end) + "\n";
+        if (perBand != 0) *svg += bandLine(markers, first, end);
         for (std::size_t k = first; k < end; ++k) {
             *svg += (k == first ? "" : "\n") + markerLine(markers, k);
         }
@@ -319,9 +474,13 @@ std::string chartSvg(const PageInput& input) {
                       "\" role=\"img\" aria-label=\"TAV index over the session\">\n";
     drawSpanShades(&svg, placed, frame);
     drawIndexAxis(&svg, frame);
-    drawTimeAxis(&svg, frame);
+    drawTimeAxis(&svg, frame, markersPerBand(input.markers.size()));
     drawThresholds(&svg, input.thresholds, frame);
-    drawIndexLine(&svg, input.markers, frame);
+    if (markersPerBand(input.markers.size()) != 0) {
+        drawBands(&svg, input.markers, markersPerBand(input.markers.size()), frame);
+    } else {
+        drawIndexLine(&svg, input.markers, frame);
+    }
     drawInvalidAndFlags(&svg, input.markers, frame);
     if (input.markers.empty()) drawNoMarkers(&svg, input, frame);
     drawLanes(&svg, placed);

@@ -56,11 +56,22 @@ double textWidthEm(const std::string& utf8) {
     return width;
 }
 
-std::string markerValueText(float value) {
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+std::string fourDecimals(double value) {
+    // The largest double has 309 digits before the point.
+    char buffer[400];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    // Negative zero is no value below 0; a tiny negative value keeps its sign.
+    if (text == "-0" && !(value < 0.0)) text = "0";
+    return text;
 }
+
+std::string markerValueText(float value) { return fourDecimals(static_cast<double>(value)); }
 
 std::string coordinate(double value) {
     const long long tenths = std::llround(value * 10.0);

@@ -15,7 +15,12 @@ std::string escaped(const std::string& utf8);
 // How wide the text draws at a font size of 1, roughly, for laying labels out.
 double textWidthEm(const std::string& utf8);
 
-// A marker value as the shortest decimal that reads back as the same float.
+// A value as the laboratory's files write it: four decimals with the
+// trailing zeros trimmed ("0.4303", "0.5", "1", "0.0002"), never in
+// scientific notation, however small or large.
+std::string fourDecimals(double value);
+
+// A marker value written as fourDecimals writes it.
 std::string markerValueText(float value);
 
 // A coordinate rounded to a tenth, without trailing zeros ("12.5", "3", "-0.5").
