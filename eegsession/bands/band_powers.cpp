@@ -35,8 +35,10 @@ WindowFigures windowFigures(int window, const std::int16_t* counts, int samples,
         figures.power[b] = bandPower(spectrum, BANDS[b].lowHz, BANDS[b].highHz);
     }
     if (samples > 0) {
-        const auto range = std::minmax_element(counts, counts + samples);
-        figures.peakToPeak = (*range.second - *range.first) * MICROVOLTS_PER_COUNT;
+        // Two plain passes: the compiler turns each into vector code.
+        const int lowest = *std::min_element(counts, counts + samples);
+        const int highest = *std::max_element(counts, counts + samples);
+        figures.peakToPeak = (highest - lowest) * MICROVOLTS_PER_COUNT;
     }
     return figures;
 }

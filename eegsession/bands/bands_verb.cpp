@@ -1,67 +1,32 @@
-// Reads the intervals first (a bad record stops the run before any work),
-// streams the windows into both tables and renames both files only when the
-// last window is done; an interruption or a failure leaves neither.
+// The bands verb's command line: options to a request, and the summary.
 #include "bands/bands_verb.h"
 
 #include <cstdio>
 
-#include "bands/bands_tsv.h"
-#include "bands/window_stream.h"
+#include "bands/bands_tables.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
-#include "session/window_reader.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-void writeText(OutputFile* output, const std::string& text) { output->write(text.data(), text.size()); }
+const char* plural(long long count) { return count == 1 ? "" : "s"; }
 
 int runBands(const Invocation& invocation) {
-    const SessionFile intervalsFile = sessionFile(invocation, INTERVALS_OPTION, "intervals.txt");
-    const std::vector<IntervalRecord> records =
-        readIntervalsIfThere(intervalsFile).value_or(std::vector<IntervalRecord>{});
-    const fs::path windowsTarget = outputPath(invocation);
-    const fs::path intervalsTarget = intervalsOutputPath(windowsTarget);
-    const fs::path windowFolder = windowPath(invocation.sessionDir, 1).parent_path();
-    sessionWindowCount(invocation.sessionDir);
-    for (const fs::path& target : {windowsTarget, intervalsTarget}) {
-        refuseOutputOntoInputs(target, {intervalsFile.path}, {windowFolder});
-    }
+    const BandsRequest request{invocation.sessionDir, outputPath(invocation),
+                               sessionFile(invocation, INTERVALS_OPTION, "intervals.txt")};
     watchForInterruption();
-    OutputFile windowsOutput(windowsTarget);
-    OutputFile intervalsOutput(intervalsTarget);
-    writeText(&windowsOutput, windowHeader());
-    IntervalSpans spans = emptySpans(records);
-    long long lines = 0;
-    const int windowFiles = streamWindows(invocation.sessionDir, [&](const WindowFigures& figures, const Spectrum&) {
-        writeText(&windowsOutput, windowLine(figures));
-        addToSpans(&spans, records, figures);
-        ++lines;
-    });
-    writeText(&intervalsOutput, intervalHeader());
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        writeText(&intervalsOutput, intervalLine(static_cast<long long>(k) + 1, records[k], spans.intervals[k]));
-    }
-    writeText(&intervalsOutput, allWindowsLine(windowFiles, spans.all));
-    stopIfInterrupted();
-    windowsOutput.commit();
-    intervalsOutput.commit();
-    std::fprintf(summaryStreamFor(windowsTarget), "Wrote %s: %lld window%s, %lld with a spectrum; %s: %zu interval%s.\n",
-                 windowsTarget.string().c_str(), lines, lines == 1 ? "" : "s", spans.all.windows,
-                 intervalsTarget.string().c_str(), records.size(), records.size() == 1 ? "" : "s");
+    const BandsSummary summary = writeBandTables(request);
+    const long long intervals = static_cast<long long>(summary.intervals);
+    std::fprintf(summaryStreamFor(request.output),
+                 "Wrote %s: %lld window%s, %lld with a spectrum; %s: %lld interval%s.\n",
+                 request.output.string().c_str(), summary.windows, plural(summary.windows),
+                 summary.spectra, summary.intervalsOutput.string().c_str(), intervals,
+                 plural(intervals));
     return EXIT_DONE;
 }
 
 }  // namespace
-
-fs::path intervalsOutputPath(const fs::path& output) {
-    fs::path name = output.stem();
-    name += "-intervals";
-    name += output.extension();
-    return output.parent_path() / name;
-}
 
 Verb bandsVerb() {
     return Verb{"bands",
@@ -74,7 +39,8 @@ Verb bandsVerb() {
                 "power ([49, 51) and [59, 61) Hz). Beside it, bands-intervals.tsv (with -o, the\n"
                 "file's name with -intervals before its extension) gives every interval of the\n"
                 "intervals file and then all windows: the mean bands and the shares of the mean\n"
-                "total. Both are tab-separated with a header line; n/a marks what is not there.",
+                "total. Both are tab-separated with a header line; n/a marks what is not there.\n"
+                "intervals.txt of SESSION_DIR is used when it exists.",
                 "bands.tsv",
                 {OUTPUT_OPTION, INTERVALS_OPTION},
                 runBands};

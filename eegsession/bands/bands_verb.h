@@ -5,7 +5,3 @@
 #include "frame/command_line.h"
 
 Verb bandsVerb();
-
-// The intervals table beside `output`: its name with "-intervals" before
-// its extension.
-std::filesystem::path intervalsOutputPath(const std::filesystem::path& output);

@@ -21,7 +21,7 @@ namespace {
 
 // The counts an EDF reader gets back from our export, as the edf verb reads them.
 const CountRange WINDOW_COUNT_RANGE = {-32768, 32640};
-const int WINDOWS_PER_WORKER = 8;
+const int WINDOWS_PER_WORKER = 32;
 const unsigned MOST_WORKERS = 4;
 
 struct Slot {

@@ -1,12 +1,14 @@
 """Checks an eegsession bands table against SciPy's Welch on the same samples.
 
-    check_bands_scipy.py SESSION_DIR BANDS_TSV
+    check_bands_scipy.py SESSION_DIR BANDS_TSV INTERVALS_TSV [INTERVALS_FILE]
 
 Reads every window file of SESSION_DIR as the recorder wrote it (microvolts,
 a tab and 0), takes each line's nearest raw count times 0.2197265625 uV, and
 recomputes every figure of every line of BANDS_TSV with scipy.signal.welch.
 A figure must agree to 1e-9 relative; a band under 1e-6 of its window's total
-to 1e-9 of that total. Prints each disagreement and ends with 1 if any.
+to 1e-9 of that total. The intervals table is recomputed from SciPy's window
+figures and the intervals file's starts and ends (window k counted when
+start // 10 <= k < end // 10). Prints each disagreement and ends with 1 if any.
 """
 import csv
 import os
@@ -54,39 +56,100 @@ def differs(got, want, scale):
     return abs(got - want) > 1e-9 * max(abs(want), scale)
 
 
-def main():
-    session, table = sys.argv[1], sys.argv[2]
-    faults = 0
-    checked = 0
+BAND_NAMES = [b[0] for b in BANDS]
+REL_NAMES = ["rel_" + b[0] for b in BANDS[:5]]
+
+
+def check_windows(session, table, spectra):
+    faults = checked = 0
     with open(table, newline="") as f:
         for row in csv.DictReader(f, delimiter="\t"):
             k = int(row["window"])
             want = expected(window_samples(session, k))
+            spectra[k] = want
             for name in ("samples", "segments"):
                 if int(row[name]) != want[name]:
-                    print("w%d %s: %s, SciPy's session %d" % (k, name, row[name], want[name]))
+                    print("w%d %s: %s, SciPy's %d" % (k, name, row[name], want[name]))
                     faults += 1
             if int(row["onset_s"]) != (k - 1) * 10:
                 print("w%d onset_s: %s" % (k, row["onset_s"]))
                 faults += 1
-            names = ["ptp_uv"] if want["segments"] == 0 else [
-                "ptp_uv", "mains"] + [b[0] for b in BANDS] + ["rel_" + b[0] for b in BANDS[:5]]
             if want["segments"] == 0:
-                for name in [b[0] for b in BANDS] + ["rel_" + b[0] for b in BANDS[:5]] + ["mains"]:
+                for name in BAND_NAMES + REL_NAMES + ["mains"]:
                     if row[name] != "n/a":
                         print("w%d %s: %s, want n/a" % (k, name, row[name]))
                         faults += 1
+                names = ["ptp_uv"]
+            else:
+                names = ["ptp_uv", "mains"] + BAND_NAMES + REL_NAMES
             total = want.get("total", 0.0)
             for name in names:
-                scale = 1e-6 * total if name in dict((b[0], 0) for b in BANDS) else 0.0
-                if name in dict((b[0], 0) for b in BANDS) and want[name] < 1e-6 * total:
-                    scale = total
-                if differs(row[name], want[name], scale):
+                small = name in BAND_NAMES and want[name] < 1e-6 * total
+                if differs(row[name], want[name], total if small else 0.0):
                     print("w%d %s: %s, SciPy %r" % (k, name, row[name], want[name]))
                     faults += 1
                 checked += 1
+    return faults, checked
+
+
+def interval_records(path):
+    if path is None or not os.path.exists(path):
+        return []
+    records = []
+    with open(path, "rb") as f:
+        for line in f.read().splitlines():
+            numbers = line.split()
+            if numbers:
+                records.append((int(numbers[0]), int(numbers[1])))
+    return records
+
+
+def span_figures(spectra, windows):
+    inside = [spectra[k] for k in windows if k in spectra and spectra[k]["segments"] > 0]
+    figures = {"windows": len(inside)}
+    for name in BAND_NAMES:
+        figures[name] = (sum(w[name] for w in inside) / len(inside)) if inside else "n/a"
+    for name in BAND_NAMES[:5]:
+        known = inside and figures["total"] > 0
+        figures["rel_" + name] = figures[name] / figures["total"] if known else "n/a"
+    return figures
+
+
+def check_intervals(table, records, spectra, window_files):
+    faults = checked = 0
+    with open(table, newline="") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    spans = [range(start // 10, end // 10) for start, end in records]
+    spans.append(range(1, window_files + 1))
+    if len(rows) != len(spans):
+        print("%d interval lines, want %d" % (len(rows), len(spans)))
+        return 1, 0
+    for row, span in zip(rows, spans):
+        want = span_figures(spectra, span)
+        if int(row["windows"]) != want["windows"]:
+            print("interval %s windows: %s, want %d" % (row["interval"], row["windows"], want["windows"]))
+            faults += 1
+        for name in BAND_NAMES + REL_NAMES:
+            if differs(row[name], want[name], 0.0):
+                print("interval %s %s: %s, SciPy %r" % (row["interval"], name, row[name], want[name]))
+                faults += 1
+            checked += 1
+    return faults, checked
+
+
+def main():
+    session, windows_table, intervals_table = sys.argv[1:4]
+    records = interval_records(sys.argv[4] if len(sys.argv) > 4 else None)
+    window_files = 0
+    while os.path.exists(os.path.join(session, "window_files", "w%d" % (window_files + 1))):
+        window_files += 1
+    spectra = {}
+    faults, checked = check_windows(session, windows_table, spectra)
+    more_faults, more_checked = check_intervals(intervals_table, records, spectra, window_files)
+    faults += more_faults
+    checked += more_checked
     print("%d figures checked, %d differ" % (checked, faults))
-    return 1 if faults else 0
+    return 1 if faults or checked == 0 else 0
 
 
 if __name__ == "__main__":
