@@ -103,6 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSession{"fault in a late window, after good ones", {{W1, lines(5120)}, {W2, lines(5120)},
                     {"window_files/w3", lines(5120)}, {"window_files/w4", lines(9) + "x\t0\n"}},
                    {}, 1, "eegsession: " + windowName(4) + ":10: does not read as a window line"},
+        // Windows are worked out together; the first fault in window order is told.
+        BadSession{"the first of two faults", {{W1, lines(5120)}, {W2, lines(4) + "y\t0\n"},
+                    {"window_files/w3", "z\t0\n"}},
+                   {}, 1, "eegsession: " + windowName(2) + ":5: does not read as a window line"},
         BadSession{"empty recording", {{W1, ""}}, {}, 1,
                    "eegsession: " + windowName(1) + ": holds no samples; there is nothing to analyse\n"},
         BadSession{"output onto the intervals file", {{W1, lines(10)}, {"intervals.txt", "0 10 0 0 0 0 a\n"}},

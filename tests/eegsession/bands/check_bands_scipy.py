@@ -63,8 +63,11 @@ REL_NAMES = ["rel_" + b[0] for b in BANDS[:5]]
 def check_windows(session, table, spectra):
     faults = checked = 0
     with open(table, newline="") as f:
-        for row in csv.DictReader(f, delimiter="\t"):
+        for line, row in enumerate(csv.DictReader(f, delimiter="\t"), start=1):
             k = int(row["window"])
+            if k != line:
+                print("line %d is window %d: the windows are out of order" % (line, k))
+                faults += 1
             want = expected(window_samples(session, k))
             spectra[k] = want
             for name in ("samples", "segments"):

@@ -202,6 +202,33 @@ TEST(SignalPanel, TableGainsTheIntervalsRelativeBands) {
     EXPECT_EQ(bandShareCells(input, 3), bandShareCells(input, -1));
 }
 
+// In the report's table: an interval line takes its interval's bands, the
+// All line those of every window, the other summary lines none.
+TEST(SignalPanel, ReportLinesTakeTheirIntervalsOrAllWindows) {
+    PageSignal signal = madeSignal(7);
+    signal.spans.intervals = {SpanFigures{1, {5, 0, 5, 0, 0, 10}}};
+    SessionReport report{"0.33", "0.67", 0.33, 0.67, 12, {}};
+    const auto row = [](bool summary, long long number, const char* description) {
+        return ReportRow{summary, number, description, 0, 10, 1, 0, false, {"0", "100", "0"}, {0, 100, 0}};
+    };
+    report.rows = {row(false, 1, "rest"), row(true, 0, "All"), row(true, 0, "Intervals"),
+                   row(true, 0, "Unmarked")};
+    PageInput input = inputWith(&signal, 7);
+    input.report = &report;
+    input.reportName = "TAV_statistics.txt";
+    const std::string page = renderPage(input);
+    const std::vector<std::string> rows = elements(page, "tr", "summary");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0].find(bandShareCells(input, 0) + "</tr>"), std::string::npos) << rows[0];
+    EXPECT_NE(bandShareCells(input, 0).find("<td class=\"num\">10.0</td>"), std::string::npos);
+    for (std::size_t k = 1; k < 3; ++k) {
+        EXPECT_NE(rows[k].find(bandShareCells(input, -1) + "</tr>"), std::string::npos) << rows[k];
+    }
+    EXPECT_NE(page.find("<td class=\"num\">50.0</td><td class=\"num\">0.0</td><td class=\"num\">"
+                        "50.0</td><td class=\"num\">0.0</td></tr>"),
+              std::string::npos);
+}
+
 TEST(SignalPanel, ADaysPageStaysUnderOneAndAHalfMegabytes) {
     const PageSignal signal = madeSignal(8640);
     PageInput input = inputWith(&signal, 8640);
