@@ -16,6 +16,17 @@ namespace {
 
 void writeText(OutputFile* output, const std::string& text) { output->write(text.data(), text.size()); }
 
+// A device or a pipe has no folder of its own for the intervals table to sit
+// in beside it (as root, /dev/stdout-intervals would land among the devices).
+void refuseOutputThatIsNoFile(const fs::path& output) {
+    std::error_code error;
+    const fs::file_status status = fs::status(output, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        failOn(output.string(), "is not a file; the intervals table is written beside the "
+                                "output, so -o names a file");
+    }
+}
+
 }  // namespace
 
 fs::path intervalsOutputPath(const fs::path& output) {
@@ -28,6 +39,7 @@ fs::path intervalsOutputPath(const fs::path& output) {
 BandsSummary writeBandTables(const BandsRequest& request) {
     const std::vector<IntervalRecord> records =
         readIntervalsIfThere(request.intervals).value_or(std::vector<IntervalRecord>{});
+    refuseOutputThatIsNoFile(request.output);
     const fs::path intervalsTarget = intervalsOutputPath(request.output);
     sessionWindowCount(request.sessionDir);
     const fs::path windowFolder = windowPath(request.sessionDir, 1).parent_path();

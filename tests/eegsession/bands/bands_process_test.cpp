@@ -87,6 +87,19 @@ TEST(BandsTables, FailureLeavesThePreviousTablesAndNoTemporary) {
               (std::vector<std::string>{"bands-intervals.tsv", "bands.tsv", "window_files"}));
 }
 
+// The intervals table goes beside the output: a device has no "beside".
+TEST(BandsTables, OutputThatIsADeviceIsRefused) {
+    if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null on this system";
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSignalWindows(folder, {{{10, 50}}, 0, 0}, {5120});
+    const Outcome run = runIn(folder, {"bands", "-o", "/dev/null"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "eegsession: note: intervals.txt not found; skipped\n"
+                       "eegsession: /dev/null: is not a file; the intervals table is written "
+                       "beside the output, so -o names a file\n");
+    EXPECT_FALSE(fs::exists("/dev/null-intervals"));
+}
+
 class BandsRefuses : public ::testing::TestWithParam<BadSession> {};
 
 TEST_P(BandsRefuses, WithTheFileAndTheLineAtFault) {
