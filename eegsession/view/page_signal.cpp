@@ -26,7 +26,11 @@ svg.signal { display: block; width: 100%; height: auto; font-size: 11px; }
 .rel.beta, .key.beta { stroke: #9467bd; background: #9467bd; }
 .key.rel-line { height: 2px; vertical-align: middle; }
 .key.blank { background: #e9e9e9; border: 1px solid #ccc; }
-@media print { svg.signal { max-height: 70mm; } }
+@media print {
+  body:has(svg.signal) svg.chart { max-height: 78mm; }
+  body:has(svg.signal) svg.chart.signal { max-height: 50mm; }
+  .signal-title { margin: 0; }
+}
 </style>
 )";
 
