@@ -2,7 +2,8 @@
 // pixel a column and a row a bin, stretched over the plot without smoothing,
 // so a day is a few hundred kilobytes; blank pixels are transparent over the
 // plot's grey. The scale runs from the loudest cell's dB, rounded up to ten,
-// down at most 60 dB.
+// down 60 dB. Figures that cannot be drawn (none come from real windows, but
+// the page takes any structure) are drawn as the scale's end or left out.
 #include "view/page_signal.h"
 
 #include <algorithm>
@@ -55,7 +56,9 @@ DecibelScale scaleOf(const PageSignal& signal) {
     for (const SignalColumn& column : signal.columns) {
         if (column.spectra == 0) continue;
         for (const double density : column.density) {
-            if (density > 0) loudest = std::max(loudest, 10 * std::log10(density));
+            if (density > 0 && std::isfinite(density)) {
+                loudest = std::max(loudest, 10 * std::log10(density));
+            }
         }
     }
     const double high = std::isfinite(loudest) ? std::ceil(loudest / 10) * 10 : 0;
@@ -64,8 +67,10 @@ DecibelScale scaleOf(const PageSignal& signal) {
 
 std::uint8_t colourIndex(double density, const DecibelScale& scale) {
     if (!(density > 0)) return 1;
-    const double place = (10 * std::log10(density) - scale.low) / (scale.high - scale.low);
-    const double index = std::round(std::min(std::max(place, 0.0), 1.0) * (COLOUR_MAP_SIZE - 1));
+    double place = (10 * std::log10(density) - scale.low) / (scale.high - scale.low);
+    if (!(place <= 1)) place = 1;
+    if (!(place >= 0)) place = 0;
+    const double index = std::round(place * (COLOUR_MAP_SIZE - 1));
     return static_cast<std::uint8_t>(1 + static_cast<int>(index));
 }
 
@@ -163,6 +168,10 @@ void drawRelativeLines(std::string* svg, const PageSignal& signal, const ChartAx
                 continue;
             }
             const double share = column.power[band] / column.power[TOTAL];
+            if (!(share >= 0 && share <= 1)) {
+                inRun = false;
+                continue;
+            }
             const double x = secondsX(axis, (static_cast<double>(c) + 0.5) * columnSeconds);
             path += (inRun ? "L" : "M") + coordinate(x) + " " +
                     coordinate(top + (1 - share) * kLinesHeight);
@@ -238,7 +247,8 @@ std::string bandShareCells(const PageInput& input, long long number) {
     std::string cells;
     for (int band = 0; band < 4; ++band) {
         double share = 0;
-        if (span != nullptr && span->windows > 0 && relativePower(span->sum[band], span->sum[TOTAL], &share)) {
+        if (span != nullptr && span->windows > 0 &&
+            relativePower(span->sum[band], span->sum[TOTAL], &share) && share >= 0 && share <= 1) {
             cells += "<td class=\"num\">" + percentText(share * 100) + "</td>";
         } else {
             cells += "<td class=\"na\">" + std::string(span == nullptr ? "" : "n/a") + "</td>";
