@@ -100,6 +100,9 @@ fi
 # ---- the EDF export ------------------------------------------------------------
 bash "$root/bench/edf.sh" "$bin" "$data" "$runs"
 
+# ---- the bands verb, on the EDF export's sessions ------------------------------------
+bash "$root/bench/bands.sh" "$bin" "$data" "$runs"
+
 # ---- the view -------------------------------------------------------------------
 bash "$root/bench/view.sh" "$bin" "$data" "$runs"
 

@@ -63,6 +63,13 @@ echo "== TAV_statistics.txt"
 cat TAV_statistics.txt
 
 echo
+echo "== what the signal holds (eegsession bands)"
+../release/bin/eegsession bands
+echo
+echo "== bands-intervals.tsv"
+cat bands-intervals.tsv
+
+echo
 echo "== the page of the simulated session (eegsession view)"
 ../release/bin/eegsession view
 echo "Open $(pwd)/session.html in a browser."

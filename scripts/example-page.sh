@@ -2,9 +2,12 @@
 # Remakes the page of the bundled example and its picture: the page
 # tests/eegsession/view/golden/example-session.html, which the view's tests compare
 # byte for byte with what every build writes, and docs/example-session.png,
-# drawn from it by headless Chromium, which the README shows. Then the same
-# for a day's session made up here (8,640 markers, 99 intervals and the
-# analyser's report on them): docs/day-session.png, which docs/eegsession.md shows.
+# which the README shows, drawn by headless Chromium from the page of the same
+# example with made-up window files (scripts/example-windows.py), so that the
+# picture shows the signal panel too. The example itself has no windows, and
+# its golden page says that the panel needs them. Then a day's session made up
+# here (8,640 markers, 99 intervals and the analyser's report on them, no
+# windows): docs/day-session.png, which docs/eegsession.md shows.
 #   bash scripts/example-page.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +18,14 @@ cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 work=build/example-page
 rm -rf "$work"
-mkdir -p "$work/example" "$work/profile"
+mkdir -p "$work/example" "$work/with-windows/example" "$work/profile"
 cp examples/markers.txt examples/intervals.txt examples/TAV_statistics.txt "$work/example/"
+cp examples/markers.txt examples/intervals.txt examples/TAV_statistics.txt "$work/with-windows/example/"
 page=tests/eegsession/view/golden/example-session.html
 build/release/bin/eegsession view "$work/example" -o "$page"
+/usr/bin/python3 scripts/example-windows.py "$work/with-windows/example"
+pictured=$work/with-windows/example/session.html
+build/release/bin/eegsession view "$work/with-windows/example" -o "$pictured" >/dev/null
 
 chromium=${EEG_CHROMIUM:-$(command -v chromium || command -v chromium-browser)}
 sandbox=()
@@ -32,7 +39,7 @@ picture() {
         --hide-scrollbars --window-size="1280,$3" --screenshot="$PWD/$2" \
         "file://$PWD/$1" >"$work/chromium.log" 2>&1
 }
-picture "$page" docs/example-session.png 720
+picture "$pictured" docs/example-session.png 1040
 
 # A day: one marker every ten seconds wandering through the bands as an alpha
 # share does, about one in twenty invalid; an interval every 870 s, 300 to

@@ -26,12 +26,15 @@ declare -A includes=(
 # named packages installed. (What the demo runs besides its build, bash, grep,
 # sed and coreutils, is in every Debian installation.) The view's browser test
 # draws pages with chromium and decodes the picture with zlib; bench/view.sh
-# times chromium.
+# times chromium. The bands verb's FFT is Eigen's (header-only); its tests
+# and its benchmark's peer are SciPy's Welch, whose numpy also writes the
+# example's windows for its picture.
 package_list() {
     cat <<'PACKAGES'
 build  g++                         command  g++
 build  cmake                       command  cmake
 build  ninja-build                 command  ninja
+build  libeigen3-dev               file     /usr/include/eigen3/unsupported/Eigen/FFT
 fuzz   clang                       command  clang clang++
 fuzz   libclang-rt-dev             package  libclang-rt-14-dev libclang-rt-dev
 test   googletest                  file     /usr/src/googletest/CMakeLists.txt
@@ -41,6 +44,7 @@ test   wine64                      file     /usr/lib/wine/wine64
 test   wine                        command  wine wineserver wineboot
 test   libedf-dev                  package  libedf-dev
 test   python3-mne                 package  python3-mne
+test   python3-scipy               package  python3-scipy
 test   chromium                    command  chromium
 test   zlib1g-dev                  file     /usr/include/zlib.h
 bench  libbenchmark-dev            package  libbenchmark-dev
@@ -48,6 +52,7 @@ bench  mawk                        command  mawk
 bench  python3                     command  python3
 bench  libedf-dev                  package  libedf-dev
 bench  chromium                    command  chromium
+bench  python3-scipy               package  python3-scipy
 PACKAGES
 }
 

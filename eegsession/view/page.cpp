@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "view/page_chart.h"
+#include "view/page_signal.h"
 #include "view/page_table.h"
 #include "view/page_text.h"
 
@@ -154,9 +155,11 @@ std::string renderPage(const PageInput& input) {
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<title>" + title + "</title>\n";
     page += kStyle;
+    page += SIGNAL_STYLE;
     page += "</head>\n<body>\n<h1>" + title + "</h1>\n" + sourcesLine(input);
     page += chartSvg(input);
     page += kLegend;
+    page += signalPanel(input);
     page += reportTables(input);
     return page + "</body>\n</html>\n";
 }

@@ -24,6 +24,8 @@ struct PageThresholds {
     bool fromReport;  // otherwise the analyser's defaults
 };
 
+struct PageSignal;  // view/signal_columns.h
+
 struct PageInput {
     std::string sessionName;  // shown in the title
     std::string markersName;  // the files the page was drawn from, as named to the user
@@ -33,6 +35,7 @@ struct PageInput {
     std::vector<PageInterval> intervals;
     const SessionReport* report;  // null: no report
     PageThresholds thresholds;
+    const PageSignal* signal;  // null: no window files
 };
 
 // The analyser's default thresholds, 1/3 and 2/3 in single precision.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "view/page_text.h"
+#include "view/signal_columns.h"
 
 namespace {
 
@@ -444,6 +445,7 @@ void drawNoMarkers(std::string* svg, const PageInput& input, const Frame& frame)
 
 double sessionEndSeconds(const PageInput& input) {
     double end = std::max(60.0, markerSeconds(input.markers.size()));
+    if (input.signal != nullptr) end = std::max(end, input.signal->windowFiles * 10.0);
     for (const PageInterval& interval : input.intervals) {
         end = std::max(end, static_cast<double>(interval.endSeconds));
         end = std::max(end, static_cast<double>(interval.startSeconds));
@@ -462,6 +464,10 @@ long long tickStepSeconds(long long spanSeconds) {
     long long step = 86400;
     while (spanSeconds / step > 10) step *= 2;
     return step;
+}
+
+ChartAxis chartAxis(const PageInput& input) {
+    return ChartAxis{kLeft, kPlotWidth, sessionEndSeconds(input), kWidth};
 }
 
 std::string chartSvg(const PageInput& input) {

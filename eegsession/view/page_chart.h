@@ -9,6 +9,17 @@
 
 std::string chartSvg(const PageInput& input);
 
+// The chart's time axis, for the panels drawn under it: seconds 0 to
+// endSeconds over `width` user units from `left`, in a picture `totalWidth` wide.
+struct ChartAxis {
+    double left;
+    double width;
+    double endSeconds;
+    double totalWidth;
+};
+
+ChartAxis chartAxis(const PageInput& input);
+
 // The ticks of the time axis: a round step in seconds (whole minutes or
 // hours) that gives at most ten steps over `spanSeconds`.
 long long tickStepSeconds(long long spanSeconds);

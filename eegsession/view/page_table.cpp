@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "view/page_signal.h"
 #include "view/page_text.h"
 
 namespace {
@@ -70,7 +71,8 @@ std::string reportRow(const PageInput& input, const ReportRow& row) {
             "</td><td class=\"desc\">" + rowDescription(input, row) + "</td>";
     const long long numbers[] = {row.startSeconds, row.endSeconds, row.length, row.invalid};
     for (const long long number : numbers) html += "<td class=\"num\">" + std::to_string(number) + "</td>";
-    return html + shareCells(row) + "</tr>\n";
+    const long long bandsOf = !row.summary ? row.number : row.description == "All" ? 0 : -1;
+    return html + shareCells(row) + bandShareCells(input, bandsOf) + "</tr>\n";
 }
 
 const char* const kReportHead =
@@ -82,20 +84,27 @@ const char* const kIntervalsHead =
     "<thead><tr><th>Int#</th><th>Description</th><th>Start (s)</th><th>End (s)</th>"
     "<th>Ordinals</th></tr></thead>\n";
 
-std::string intervalRow(const PageInterval& interval) {
+std::string intervalRow(const PageInput& input, const PageInterval& interval) {
     const std::string ordinals = std::to_string(interval.startSeconds / 10) + " to " +
                                  std::to_string(interval.endSeconds / 10);
     return "<tr><td class=\"num\">" + std::to_string(interval.number) + "</td><td class=\"desc\">" +
            fileText(interval.description) + "</td><td class=\"num\">" +
            std::to_string(interval.startSeconds) + "</td><td class=\"num\">" +
-           std::to_string(interval.endSeconds) + "</td><td class=\"num\">" + ordinals + "</td></tr>\n";
+           std::to_string(interval.endSeconds) + "</td><td class=\"num\">" + ordinals + "</td>" +
+           bandShareCells(input, interval.number) + "</tr>\n";
 }
 
-std::string blocks(const std::vector<std::string>& rows, const char* head) {
+// The head with the relative bands' columns before its end, when there are windows.
+std::string withBandShares(const char* head, const PageInput& input) {
+    std::string text = head;
+    return text.insert(text.rfind("</tr>"), bandShareHead(input));
+}
+
+std::string blocks(const std::vector<std::string>& rows, std::string head) {
     std::string html = "<div class=\"tables\">\n";
     const std::size_t perBlock = rows.size() <= kOneBlockUpTo ? kOneBlockUpTo : kRowsPerBlock;
     for (std::size_t first = 0; first < rows.size(); first += perBlock) {
-        html += "<table>\n" + std::string(head) + "<tbody>\n";
+        html += "<table>\n" + head + "<tbody>\n";
         const std::size_t end = std::min(first + perBlock, rows.size());
         for (std::size_t k = first; k < end; ++k) html += rows[k];
         html += "</tbody></table>\n";
@@ -110,9 +119,9 @@ std::string reportTables(const PageInput& input) {
     if (input.report != nullptr) {
         for (const ReportRow& row : input.report->rows) rows.push_back(reportRow(input, row));
         if (rows.empty()) return "<p class=\"note\">The report has no interval lines and no summary.</p>\n";
-        return blocks(rows, kReportHead);
+        return blocks(rows, withBandShares(kReportHead, input));
     }
-    for (const PageInterval& interval : input.intervals) rows.push_back(intervalRow(interval));
+    for (const PageInterval& interval : input.intervals) rows.push_back(intervalRow(input, interval));
     if (rows.empty()) return "<p class=\"note\">No report and no intervals.</p>\n";
-    return blocks(rows, kIntervalsHead);
+    return blocks(rows, withBandShares(kIntervalsHead, input));
 }

@@ -13,6 +13,8 @@
 #include "view/page.h"
 #include "session/report_reader.h"
 #include "session/session_input.h"
+#include "session/window_reader.h"
+#include "view/signal_columns.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,14 @@ std::vector<PageInterval> pageIntervals(const std::vector<IntervalRecord>& recor
     return intervals;
 }
 
+// The spectra of the windows when there are any; otherwise the page says
+// that its signal panel needs them.
+std::optional<PageSignal> signalIfThere(const Invocation& invocation,
+                                        const std::vector<IntervalRecord>& records) {
+    if (countWindows(invocation.sessionDir) == 0) return std::nullopt;
+    return readPageSignal(invocation.sessionDir, records);
+}
+
 int runView(const Invocation& invocation) {
     const SessionFile markersFile = sessionFile(invocation, MARKERS_OPTION, "markers.txt");
     const SessionFile intervalsFile = sessionFile(invocation, INTERVALS_OPTION, "intervals.txt");
@@ -69,6 +79,9 @@ int runView(const Invocation& invocation) {
     input.markers = requiredMarkers(markersFile);
     const std::optional<std::vector<IntervalRecord>> records = readIntervalsIfThere(intervalsFile);
     const std::optional<SessionReport> report = reportIfThere(reportFile);
+    const std::optional<PageSignal> signal =
+        signalIfThere(invocation, records.value_or(std::vector<IntervalRecord>{}));
+    if (signal) input.signal = &*signal;
     input.sessionName = sessionName(invocation);
     input.markersName = shownName(markersFile.path);
     if (records) {
@@ -83,7 +96,8 @@ int runView(const Invocation& invocation) {
     }
     const std::string page = renderPage(input);
     const fs::path target = outputPath(invocation);
-    refuseOutputOntoInputs(target, {markersFile.path, intervalsFile.path, reportFile.path});
+    refuseOutputOntoInputs(target, {markersFile.path, intervalsFile.path, reportFile.path},
+                           {windowPath(invocation.sessionDir, 1).parent_path()});
     OutputFile output(target);
     output.write(page.data(), page.size());
     output.commit();
@@ -104,8 +118,11 @@ Verb viewVerb() {
                 "from the network; prints on one landscape page): the TAV index over time with\n"
                 "the low and high thresholds, invalid markers on a strip of their own, every\n"
                 "interval as a labelled span, and the report TAV_statistics.txt as a table with\n"
-                "the low, middle and high shares as bars. The markers file is required; the\n"
-                "intervals file and the report are used when they exist.",
+                "the low, middle and high shares as bars. Under the chart, from the window files\n"
+                "window_files/w1, w2, ... (as the bands verb computes it): the spectrogram from\n"
+                "1 to 45 Hz and the relative delta, theta, alpha and beta of every window; the\n"
+                "table gains each interval's relative bands. The markers file is required; the\n"
+                "intervals file, the report and the window files are used when they exist.",
                 "session.html",
                 {OUTPUT_OPTION, MARKERS_OPTION, INTERVALS_OPTION, REPORT_OPTION},
                 runView};

@@ -8,6 +8,7 @@
 #include "full_disk.h"
 #include "process_runner.h"
 #include "session_fixture.h"
+#include "verb_cases.h"
 
 namespace {
 
@@ -22,19 +23,12 @@ using eegtest::writeFile;
 
 const fs::path PROGRAM = EEGSESSION_PROGRAM;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = eegtest::VerbOutcome;
+using eegtest::BadSession;
+using eegtest::windowName;
 
 Outcome runIn(const fs::path& folder, const eegtest::Arguments& arguments) {
-    const eegtest::RunResult result = eegtest::runProgram(PROGRAM, folder, "", arguments);
-    return {result.status, result.output, standardErrorOf(folder)};
-}
-
-std::string windowName(int k) {
-    return std::string("window_files") + kPathSeparator + "w" + std::to_string(k);
+    return eegtest::runVerbIn(PROGRAM, folder, arguments);
 }
 
 TEST(EdfExport, WritesTheFileAndOneSummaryLine) {
@@ -126,74 +120,24 @@ TEST(EdfExport, OutputToStandardOutputHoldsTheFileAlone) {
     EXPECT_NE(toOut.err.find("Wrote /dev/stdout: 2 windows"), std::string::npos) << toOut.err;
 }
 
-struct BadSession {
-    const char* what;
-    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
-    eegtest::Arguments arguments;
-    int status;
-    std::string message;  // the error, or how it starts
-};
-
-void PrintTo(const BadSession& c, std::ostream* out) { *out << c.what; }
-
 class EdfExportRefuses : public ::testing::TestWithParam<BadSession> {};
 
 TEST_P(EdfExportRefuses, WithTheFileAndTheLineAtFault) {
-    const BadSession& c = GetParam();
-    const fs::path folder = eegtest::freshFolder();
-    fs::create_directories(folder / "window_files");
-    for (const auto& [name, bytes] : c.files) writeFile(folder / name, bytes);
-    eegtest::Arguments arguments{"edf"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const Outcome run = runIn(folder, arguments);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, "");
-    // After any notes, the one message.
-    EXPECT_NE(run.err.find(textMode(c.message)), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("eegsession: ", run.err.rfind(textMode(c.message)) + 1),
-              std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(folder / "session.edf"));
-    for (const std::string& name : namesIn(folder)) EXPECT_NE(name[0], '.') << name;
+    eegtest::expectRefusal(PROGRAM, "edf", GetParam(), {"session.edf"});
 }
 
-std::string lines(int count, const std::string& line = "21.97\t0\n") {
-    std::string text;
-    for (int k = 0; k < count; ++k) text += line;
-    return text;
-}
-
+const auto lines = [](int count) { return eegtest::windowLines(count); };
 const std::string W1 = "window_files/w1";
 const std::string W2 = "window_files/w2";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdfExportRefuses,
-    ::testing::Values(
-        BadSession{"no first window", {{W2, lines(10)}}, {}, 1,
-                   "eegsession: " + windowName(1) + ": not found: a session's windows start at w1\n"},
-        BadSession{"session folder missing", {}, {"nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
-        BadSession{"line that does not read", {{W1, "21.97\t0\n-0.22\t0\n21.97 0\n"}}, {}, 1,
-                   "eegsession: " + windowName(1) +
-                       ":3: does not read as a window line (microvolts with a tab and 0)\n"},
-        BadSession{"text in a window", {{W1, lines(7) + "hello\r\n"}}, {}, 1,
-                   "eegsession: " + windowName(1) + ":8: does not read as a window line"},
-        BadSession{"window short before the last", {{W1, lines(5120)}, {W2, lines(4000)},
-                    {"window_files/w3", lines(10)}}, {}, 1,
-                   "eegsession: " + windowName(2) + ":4001: window ends after 4000 lines; only "
-                   "the last window may hold fewer than 5120\n"},
-        BadSession{"window too long", {{W1, lines(5121)}}, {}, 1,
-                   "eegsession: " + windowName(1) + ":5121: more than 5120 lines\n"},
-        BadSession{"value beyond the range", {{W1, lines(3) + "7200.00\t0\n"}}, {}, 1,
-                   "eegsession: " + windowName(1) + ":4: 7200.00 uV lies outside what the EDF "
-                   "signal holds (-7200 to 7171.875 uV)\n"},
+    ::testing::ValuesIn(eegtest::windowReaderRefusals({
         BadSession{"empty recording", {{W1, ""}}, {}, 1,
                    "eegsession: " + windowName(1) + ": holds no samples; there is nothing to export\n"},
         BadSession{"bad marker record", {{W1, lines(10)}, {"markers.txt", "1 0.5\n2 x\n"}}, {}, 1,
                    "eegsession: markers.txt:2: marker record 2 does not read as an ordinal and a value\n"},
-        BadSession{"bad interval record", {{W1, lines(10)}, {"intervals.txt", "0 10 0 0 0 0 a\r\n10 2x\r\n"}},
-                   {}, 1, "eegsession: intervals.txt:2: record 2 is invalid"},
         BadSession{"named markers file missing", {{W1, lines(10)}}, {"--markers", "nope.txt"}, 1,
-                   "eegsession: nope.txt: cannot open for reading: "},
-        BadSession{"named intervals file missing", {{W1, lines(10)}}, {"--intervals", "nope.txt"}, 1,
                    "eegsession: nope.txt: cannot open for reading: "},
         BadSession{"start that is no date", {{W1, lines(10)}}, {"--start", "2026-02-30 10:00:00"}, 2,
                    "eegsession: --start '2026-02-30 10:00:00' is not a date and time "
@@ -201,10 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSession{"output onto the markers file", {{W1, lines(10)}, {"markers.txt", "1 0.5\n"}},
                    {"-o", "markers.txt"}, 1,
                    "eegsession: markers.txt: is one of the session's own files; not overwritten\n"},
-        BadSession{"output into the window folder", {{W1, lines(10)}}, {"-o", "window_files/w9"}, 1,
-                   "eegsession: window_files/w9: is one of the session's own files; not overwritten\n"},
         BadSession{"unknown option", {{W1, lines(10)}}, {"--report", "r.txt"}, 2,
-                   "eegsession: unknown option '--report' for edf\nTry 'eegsession --help'.\n"}),
+                   "eegsession: unknown option '--report' for edf\nTry 'eegsession --help'.\n"}})),
     NameByWhat());
 
 TEST(EdfExport, HelpAndVersion) {

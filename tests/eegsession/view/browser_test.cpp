@@ -1,7 +1,8 @@
 // A real browser on the view's pages: Debian's chromium, headless, draws the
 // bundled example's page to a PNG that must show a picture (an empty page,
-// drawn the same way, must not), and prints it, and a day's page, on one
-// landscape page.
+// drawn the same way, must not), draws the signal panel when the example has
+// window files, and prints the example (with and without windows) and a
+// day's page on one landscape page each.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "headless_chromium.h"
 #include "png_picture.h"
 #include "process_runner.h"
+#include "signal_windows.h"
 
 namespace {
 
@@ -37,12 +39,20 @@ fs::path pageOf(const fs::path& folder, const std::string& session) {
     return folder / (session + ".html");
 }
 
-fs::path exampleSession(const fs::path& folder) {
-    fs::create_directories(folder / "example");
-    for (const char* name : {"markers.txt", "intervals.txt", "TAV_statistics.txt"}) {
-        fs::copy_file(kSource / "examples" / name, folder / "example" / name);
+fs::path exampleSession(const fs::path& folder, const std::string& name = "example") {
+    fs::create_directories(folder / name);
+    for (const char* file : {"markers.txt", "intervals.txt", "TAV_statistics.txt"}) {
+        fs::copy_file(kSource / "examples" / file, folder / name / file);
     }
-    return pageOf(folder, "example");
+    return pageOf(folder, name);
+}
+
+// The example with an hour of windows: alpha, theta and a little beta over noise.
+fs::path exampleWithWindows(const fs::path& folder) {
+    std::vector<int> lines(359, 5120);
+    lines.push_back(700);
+    eegtest::writeSignalWindows(folder / "signal", {{{10, 30}, {6, 10}, {21, 4}}, 0, 8}, lines);
+    return exampleSession(folder, "signal");
 }
 
 // A day: 8,640 markers (some invalid, some beyond 1), 99 intervals and the
@@ -95,6 +105,18 @@ TEST(Browser, DrawsTheExamplesPage) {
     EXPECT_GE(picture.distinctColours, 64u);
 }
 
+// The panel adds the spectrogram's colours and its lines under the chart.
+TEST(Browser, DrawsTheSignalPanelWhenThereAreWindows) {
+    const fs::path chromium = chromiumOrFail();
+    ASSERT_FALSE(chromium.empty());
+    const fs::path folder = eegtest::freshFolder();
+    const PictureSummary without = screenshot(chromium, folder, exampleSession(folder));
+    const PictureSummary with = screenshot(chromium, folder, exampleWithWindows(folder));
+    ASSERT_TRUE(without.decoded && with.decoded) << without.problem << with.problem;
+    EXPECT_GT(static_cast<double>(with.pixelsOffBackground),
+              static_cast<double>(without.pixelsOffBackground) + kWidth * 100.0);
+}
+
 // The same check on an empty page, so that it is known to tell the two apart.
 TEST(Browser, AnEmptyPageDrawsBlank) {
     const fs::path chromium = chromiumOrFail();
@@ -127,11 +149,11 @@ Printed printed(const std::string& pdf) {
     return result;
 }
 
-TEST(Browser, PrintsTheExampleAndADayOnOneLandscapePageEach) {
+TEST(Browser, PrintsTheExampleWithAndWithoutWindowsAndADayOnOneLandscapePageEach) {
     const fs::path chromium = chromiumOrFail();
     ASSERT_FALSE(chromium.empty());
     const fs::path folder = eegtest::freshFolder();
-    for (const fs::path& page : {exampleSession(folder), daySession(folder)}) {
+    for (const fs::path& page : {exampleSession(folder), exampleWithWindows(folder), daySession(folder)}) {
         const fs::path pdf = folder / (page.stem().string() + ".pdf");
         const eegtest::BrowserRun run = eegtest::runHeadless(
             chromium, folder, page, {"--print-to-pdf=" + pdf.string(), "--no-pdf-header-footer"});

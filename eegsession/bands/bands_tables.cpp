@@ -1,0 +1,74 @@
+// Reads the intervals first (a bad record stops the run before any work),
+// then streams the windows into the windows' table while the intervals'
+// sums grow; the intervals' table is written once the windows are done.
+#include "bands/bands_tables.h"
+
+#include "bands/bands_tsv.h"
+#include "bands/window_stream.h"
+#include "frame/interruption.h"
+#include "frame/messages.h"
+#include "output/output_file.h"
+#include "session/window_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeText(OutputFile* output, const std::string& text) { output->write(text.data(), text.size()); }
+
+// A device or a pipe has no folder of its own for the intervals table to sit
+// in beside it (as root, /dev/stdout-intervals would land among the devices).
+void refuseOutputThatIsNoFile(const fs::path& output) {
+    std::error_code error;
+    const fs::file_status status = fs::status(output, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        failOn(output.string(), "is not a file; the intervals table is written beside the "
+                                "output, so -o names a file");
+    }
+}
+
+}  // namespace
+
+fs::path intervalsOutputPath(const fs::path& output) {
+    fs::path name = output.stem();
+    name += "-intervals";
+    name += output.extension();
+    return output.parent_path() / name;
+}
+
+BandsSummary writeBandTables(const BandsRequest& request) {
+    const std::vector<IntervalRecord> records =
+        readIntervalsIfThere(request.intervals).value_or(std::vector<IntervalRecord>{});
+    refuseOutputThatIsNoFile(request.output);
+    const fs::path intervalsTarget = intervalsOutputPath(request.output);
+    sessionWindowCount(request.sessionDir);
+    const fs::path windowFolder = windowPath(request.sessionDir, 1).parent_path();
+    for (const fs::path& target : {request.output, intervalsTarget}) {
+        refuseOutputOntoInputs(target, {request.intervals.path}, {windowFolder});
+    }
+    OutputFile windowsOutput(request.output);
+    OutputFile intervalsOutput(intervalsTarget);
+    writeText(&windowsOutput, windowHeader());
+    IntervalSpans spans = emptySpans(records);
+    long long lines = 0;
+    const int windowFiles =
+        streamWindows(request.sessionDir, [&](const WindowFigures& figures, const Spectrum&) {
+            writeText(&windowsOutput, windowLine(figures));
+            addToSpans(&spans, records, figures);
+            ++lines;
+        });
+    if (lines == 0) {
+        failOn(windowPath(request.sessionDir, windowFiles).string(),
+               "holds no samples; there is nothing to analyse");
+    }
+    writeText(&intervalsOutput, intervalHeader());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        writeText(&intervalsOutput,
+                  intervalLine(static_cast<long long>(k) + 1, records[k], spans.intervals[k]));
+    }
+    writeText(&intervalsOutput, allWindowsLine(windowFiles, spans.all));
+    stopIfInterrupted();
+    windowsOutput.commit();
+    intervalsOutput.commit();
+    return BandsSummary{intervalsTarget, lines, spans.all.windows, records.size()};
+}

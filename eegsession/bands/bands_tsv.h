@@ -1,0 +1,23 @@
+// The lines of bands.tsv and bands-intervals.tsv: tab-separated, a header
+// line, LF line ends, "n/a" for a figure that does not exist. Numbers are
+// the shortest decimals that read back as the same double, written by the
+// standard library's to_chars, so every build writes the same bytes.
+#pragma once
+
+#include <string>
+
+#include "bands/interval_figures.h"
+
+std::string numberText(double value);
+
+// A description as one TSV field: UTF-8, in double quotes (a quote doubled),
+// with control characters such as a tab shown as their Unicode pictures.
+std::string descriptionField(const std::string& bytes);
+
+std::string windowHeader();
+std::string windowLine(const WindowFigures& figures);
+
+std::string intervalHeader();
+std::string intervalLine(long long number, const IntervalRecord& record, const SpanFigures& span);
+// The line for all windows: "all", from 0 s to the end of the last window file.
+std::string allWindowsLine(int windowFiles, const SpanFigures& span);

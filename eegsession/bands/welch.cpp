@@ -1,0 +1,74 @@
+// The estimator keeps its Eigen FFT (whose twiddles are computed on first
+// use), the Hann window and the buffers, so a window costs its transforms
+// and nothing else. The real-input transform gives the half spectrum only.
+#include "bands/welch.h"
+
+#include <unsupported/Eigen/FFT>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "session/window_reader.h"
+
+struct WelchEstimator::Plan {
+    Eigen::FFT<double> fft;
+    std::vector<double> hann;
+    std::vector<double> segment;
+    std::vector<std::complex<double>> transform;
+    double densityScale;  // 1 / (fs * sum of the window's squares)
+};
+
+namespace {
+
+// SciPy's periodic Hann: the symmetric window of N + 1 points without its last.
+std::vector<double> periodicHann() {
+    std::vector<double> hann(SEGMENT_SAMPLES);
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < SEGMENT_SAMPLES; ++n) {
+        hann[n] = 0.5 - 0.5 * std::cos(2.0 * pi * n / SEGMENT_SAMPLES);
+    }
+    return hann;
+}
+
+}  // namespace
+
+int segmentsIn(int samples) {
+    return samples < SEGMENT_SAMPLES ? 0 : (samples - SEGMENT_SAMPLES) / SEGMENT_STEP + 1;
+}
+
+WelchEstimator::WelchEstimator() : plan_(new Plan) {
+    plan_->fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
+    plan_->hann = periodicHann();
+    plan_->segment.resize(SEGMENT_SAMPLES);
+    plan_->transform.resize(SPECTRUM_BINS);
+    double squares = 0.0;
+    for (const double w : plan_->hann) squares += w * w;
+    plan_->densityScale = 1.0 / (SAMPLING_HZ * squares);
+}
+
+WelchEstimator::~WelchEstimator() = default;
+
+void WelchEstimator::estimate(const std::int16_t* counts, int samples, Spectrum* spectrum) {
+    spectrum->segments = segmentsIn(samples);
+    for (double& d : spectrum->density) d = 0.0;
+    Plan& plan = *plan_;
+    for (int s = 0; s < spectrum->segments; ++s) {
+        const std::int16_t* first = counts + s * SEGMENT_STEP;
+        double sum = 0.0;
+        for (int n = 0; n < SEGMENT_SAMPLES; ++n) sum += first[n] * MICROVOLTS_PER_COUNT;
+        const double mean = sum / SEGMENT_SAMPLES;
+        for (int n = 0; n < SEGMENT_SAMPLES; ++n) {
+            plan.segment[n] = (first[n] * MICROVOLTS_PER_COUNT - mean) * plan.hann[n];
+        }
+        plan.fft.fwd(plan.transform.data(), plan.segment.data(), SEGMENT_SAMPLES);
+        for (int bin = 0; bin < SPECTRUM_BINS; ++bin) spectrum->density[bin] += std::norm(plan.transform[bin]);
+    }
+    if (spectrum->segments == 0) return;
+    // One-sided: every bin but 0 Hz and the Nyquist frequency holds its mirror too.
+    const double scale = plan.densityScale / spectrum->segments;
+    for (int bin = 0; bin < SPECTRUM_BINS; ++bin) {
+        const bool edge = bin == 0 || bin == SPECTRUM_BINS - 1;
+        spectrum->density[bin] *= edge ? scale : 2.0 * scale;
+    }
+}

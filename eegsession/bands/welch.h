@@ -1,0 +1,39 @@
+// Welch's spectrum of one window, as scipy.signal.welch(x, fs=512,
+// window="hann", nperseg=1024, noverlap=512, detrend="constant",
+// scaling="density") computes it: periodic Hann segments of 2 s overlapping
+// by half, each segment's mean removed, a one-sided density in uV^2/Hz, the
+// segments averaged by their mean. The transform is Eigen's FFT, planned once
+// per estimator and kept across segments.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+const int SAMPLING_HZ = 512;
+const int SEGMENT_SAMPLES = 1024;
+const int SEGMENT_STEP = 512;
+const int SPECTRUM_BINS = SEGMENT_SAMPLES / 2 + 1;  // 0 Hz to 256 Hz
+const double BIN_HZ = static_cast<double>(SAMPLING_HZ) / SEGMENT_SAMPLES;
+
+struct Spectrum {
+    int segments;                   // 0: too short for one segment, density all 0
+    double density[SPECTRUM_BINS];  // uV^2/Hz at bin * BIN_HZ
+};
+
+// The whole segments that fit in `samples`.
+int segmentsIn(int samples);
+
+class WelchEstimator {
+  public:
+    WelchEstimator();
+    ~WelchEstimator();
+    WelchEstimator(const WelchEstimator&) = delete;
+    WelchEstimator& operator=(const WelchEstimator&) = delete;
+
+    // The spectrum of `samples` raw counts (each count * 0.2197265625 uV).
+    void estimate(const std::int16_t* counts, int samples, Spectrum* spectrum);
+
+  private:
+    struct Plan;
+    std::unique_ptr<Plan> plan_;
+};

@@ -1,0 +1,66 @@
+// Every figure of every window and interval of a few generated sessions
+// recomputed by SciPy (Debian's python3-scipy, run by Debian's own
+// interpreter): scipy.signal.welch on the same samples, to 1e-9 relative.
+// Native only: the reader is Debian's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "../../bandstats/case_name.h"
+#include "bands_session.h"
+#include "process_runner.h"
+#include "session_fixture.h"
+#include "signal_windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScipyCase {
+    const char* what;
+    void (*write)(const fs::path& session);
+};
+
+void PrintTo(const ScipyCase& c, std::ostream* out) { *out << c.what; }
+
+class BandsAgreeWithScipy : public ::testing::TestWithParam<ScipyCase> {};
+
+TEST_P(BandsAgreeWithScipy, InEveryBandOfEveryWindowAndInterval) {
+    const fs::path session = eegtest::freshFolder();
+    GetParam().write(session);
+    const eegtest::RunResult run = eegtest::runProgram(EEGSESSION_PROGRAM, session, "", {"bands"});
+    ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(session);
+    const fs::path report = session / "scipy.txt";
+    const std::string command = "/usr/bin/python3 \"" CHECK_BANDS_SCIPY "\" \"" + session.string() +
+                                "\" \"" + (session / "bands.tsv").string() + "\" \"" +
+                                (session / "bands-intervals.tsv").string() + "\" \"" +
+                                (session / "intervals.txt").string() + "\" >\"" + report.string() +
+                                "\" 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << eegtest::readFile(report);
+    EXPECT_NE(eegtest::readFile(report).find(" figures checked, 0 differ"), std::string::npos)
+        << eegtest::readFile(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, BandsAgreeWithScipy,
+    ::testing::Values(
+        ScipyCase{"golden session", eegtest::writeBandsSession},
+        // The fixture's counts: the EDF range's extremes, then white noise.
+        ScipyCase{"white noise with the extremes",
+                  [](const fs::path& s) {
+                      eegtest::writeWindows(s, {{5120, 5120, 5120, 1536}, true});
+                      eegtest::writeFile(s / "intervals.txt", "0 25 1 1 0 0 a\n20 40 1 1 0 0 b\n");
+                  }},
+        ScipyCase{"sines over a day's rhythm with a partial of 1535",
+                  [](const fs::path& s) {
+                      eegtest::writeSignalWindows(
+                          s, {{{0.3, 80}, {2.5, 30}, {9.75, 25}, {17.25, 6}, {38, 2}, {60, 9}}, -40, 16},
+                          {5120, 5120, 5120, 5120, 5120, 1535});
+                      eegtest::writeFile(s / "intervals.txt", "10 60 1 1 0 0 all but one\n");
+                  }},
+        ScipyCase{"a strong line and tiny bands", [](const fs::path& s) {
+                      eegtest::writeSignalWindows(s, {{{11, 3000}}, 0, 2048}, {5120, 5120, 1024});
+                  }}),
+    NameByWhat());
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The two tables' text and the job in the test process: numbers read back
+// exactly, n/a where nothing is known, descriptions kept whole in one field,
+// the windows an interval counts, the intervals file's name beside -o, and
+// an interruption that leaves the previous tables as they were.
+#include "bands/bands_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+
+#include "bands/bands_tsv.h"
+#include "frame/interruption.h"
+#include "frame/messages.h"
+#include "process_runner.h"
+#include "signal_windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream stream(line.substr(0, line.find('\n')));
+    std::string field;
+    while (std::getline(stream, field, '\t')) out.push_back(field);
+    return out;
+}
+
+TEST(BandTables, NumbersReadBackAsTheSameDouble) {
+    const double values[] = {0.0, 1.0, 0.1, 1.0 / 3, 2.0 / 3 * 1e-300, 123456789.123456789,
+                             5e-324, 1.7976931348623157e308, 4.5e15, 0.2197265625 * 910};
+    for (const double value : values) {
+        const std::string text = numberText(value);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+        EXPECT_EQ(text.find_first_of(", "), std::string::npos) << text;
+    }
+    EXPECT_EQ(numberText(199.951171875), "199.951171875");
+    EXPECT_EQ(numberText(0.0), "0");
+}
+
+TEST(BandTables, WindowLineHasEveryColumnAndNaWithoutSpectrum) {
+    const std::vector<std::string> header = fields(windowHeader());
+    EXPECT_EQ(header, (std::vector<std::string>{"window", "onset_s", "samples", "segments", "delta",
+                                                "theta", "alpha", "beta", "gamma", "total",
+                                                "rel_delta", "rel_theta", "rel_alpha", "rel_beta",
+                                                "rel_gamma", "ptp_uv", "mains"}));
+    WindowFigures full{7, 5120, 9, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
+    const std::vector<std::string> line = fields(windowLine(full));
+    EXPECT_EQ(line, (std::vector<std::string>{"7", "60", "5120", "9", "1", "2", "3", "4", "0", "10",
+                                              "0.1", "0.2", "0.3", "0.4", "0", "12.5", "0.5"}));
+    const WindowFigures flat{2, 5120, 9, {0, 0, 0, 0, 0, 0}, 0, 0};
+    const std::vector<std::string> flatLine = fields(windowLine(flat));
+    for (std::size_t k = 4; k < 10; ++k) EXPECT_EQ(flatLine[k], "0") << header[k];
+    for (std::size_t k = 10; k < 15; ++k) EXPECT_EQ(flatLine[k], "n/a") << header[k];
+    const WindowFigures shortOne{3, 1000, 0, {0, 0, 0, 0, 0, 0}, 0, 3.5};
+    const std::vector<std::string> shortLine = fields(windowLine(shortOne));
+    ASSERT_EQ(shortLine.size(), header.size());
+    for (std::size_t k = 4; k < header.size(); ++k) {
+        EXPECT_EQ(shortLine[k], header[k] == "ptp_uv" ? "3.5" : "n/a") << header[k];
+    }
+}
+
+TEST(BandTables, DescriptionIsOneQuotedField) {
+    const struct {
+        std::string bytes;
+        std::string field;
+    } cases[] = {
+        {"eyes closed", "\"eyes closed\""},
+        {"say \"ah\"", "\"say \"\"ah\"\"\""},
+        {"tab\there", "\"tab\xE2\x90\x89here\""},
+        {"caf\xE9", "\"caf\xC3\xA9\""},            // Windows-1252 becomes UTF-8
+        {"na\xC3\xAFve", "\"na\xC3\xAFve\""},      // UTF-8 stays
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(descriptionField(c.bytes), c.field) << c.bytes;
+    EXPECT_EQ(descriptionField("cr\rlf").find_first_of("\r\n\t"), std::string::npos);
+}
+
+TEST(BandTables, IntervalCountsTheAnalysersWindows) {
+    // a = start / 10, b = end / 10, window k counted when a <= k < b.
+    const std::vector<IntervalRecord> records = {
+        {30, 600, "rest", 1}, {0, 20, "first", 2}, {19, 31, "short", 3}, {50, 40, "backwards", 4},
+        {35, 39, "inside one", 5}};
+    IntervalSpans spans = emptySpans(records);
+    for (int k = 1; k <= 60; ++k) {
+        addToSpans(&spans, records, WindowFigures{k, 5120, 9, {1, 1, 1, 1, 1, static_cast<double>(k)}, 0, 0});
+    }
+    addToSpans(&spans, records, WindowFigures{61, 100, 0, {0, 0, 0, 0, 0, 0}, 0, 0});
+    const long long windows[] = {57, 1, 2, 0, 0};
+    const double totals[] = {(3 + 59) / 2.0, 1, 1.5, 0, 0};
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        EXPECT_EQ(spans.intervals[k].windows, windows[k]) << records[k].description;
+        double mean = 0;
+        EXPECT_EQ(meanPower(spans.intervals[k], TOTAL, &mean), windows[k] > 0);
+        if (windows[k] > 0) {
+            EXPECT_DOUBLE_EQ(mean, totals[k]) << records[k].description;
+        }
+    }
+    EXPECT_EQ(spans.all.windows, 60);
+    const std::vector<std::string> none = fields(intervalLine(4, records[3], spans.intervals[3]));
+    EXPECT_EQ(none[4], "0");
+    for (std::size_t k = 5; k < none.size(); ++k) EXPECT_EQ(none[k], "n/a") << k;
+    // Relative powers are the mean band over the mean total: 1 / 31 in the first.
+    const std::vector<std::string> rest = fields(intervalLine(1, records[0], spans.intervals[0]));
+    EXPECT_EQ(std::strtod(rest[11].c_str(), nullptr), 57.0 / (31.0 * 57));
+    const std::vector<std::string> all = fields(allWindowsLine(61, spans.all));
+    EXPECT_EQ((std::vector<std::string>(all.begin(), all.begin() + 5)),
+              (std::vector<std::string>{"all", "0", "610", "\"all windows\"", "60"}));
+}
+
+TEST(BandTables, IntervalsTableSitsBesideTheOutput) {
+    const struct {
+        fs::path output;
+        fs::path intervals;
+    } cases[] = {{"bands.tsv", "bands-intervals.tsv"},
+                 {fs::path("out") / "alpha.txt", fs::path("out") / "alpha-intervals.txt"},
+                 {"noext", "noext-intervals"},
+                 {"two.dots.tsv", "two.dots-intervals.tsv"}};
+    for (const auto& c : cases) EXPECT_EQ(intervalsOutputPath(c.output), c.intervals) << c.output;
+}
+
+TEST(BandTablesJob, InterruptionLeavesThePreviousTables) {
+    const fs::path session = eegtest::freshFolder();
+    eegtest::writeSignalWindows(session, {{{10, 50}}, 0, 0}, {5120, 5120, 2000});
+    eegtest::writeFile(session / "bands.tsv", "previous windows");
+    eegtest::writeFile(session / "bands-intervals.tsv", "previous intervals");
+    const BandsRequest request{session, session / "bands.tsv", {session / "intervals.txt", false}};
+    watchForInterruption();
+    std::raise(SIGINT);
+    ::testing::internal::CaptureStderr();
+    try {
+        writeBandTables(request);
+        ADD_FAILURE() << "written in spite of the interruption";
+    } catch (const SessionError& error) {
+        EXPECT_STREQ(error.what(), "interrupted; nothing was written");
+    }
+    ::testing::internal::GetCapturedStderr();
+    clearInterruption();
+    EXPECT_EQ(eegtest::readFile(session / "bands.tsv"), "previous windows");
+    EXPECT_EQ(eegtest::readFile(session / "bands-intervals.tsv"), "previous intervals");
+    EXPECT_EQ(eegtest::namesIn(session),
+              (std::vector<std::string>{"bands-intervals.tsv", "bands.tsv", "window_files"}));
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+"""Checks an eegsession bands table against SciPy's Welch on the same samples.
+
+    check_bands_scipy.py SESSION_DIR BANDS_TSV INTERVALS_TSV [INTERVALS_FILE]
+
+Reads every window file of SESSION_DIR as the recorder wrote it (microvolts,
+a tab and 0), takes each line's nearest raw count times 0.2197265625 uV, and
+recomputes every figure of every line of BANDS_TSV with scipy.signal.welch.
+A figure must agree to 1e-9 relative; a band under 1e-6 of its window's total
+to 1e-9 of that total. The intervals table is recomputed from SciPy's window
+figures and the intervals file's starts and ends (window k counted when
+start // 10 <= k < end // 10). Prints each disagreement and ends with 1 if any.
+"""
+import csv
+import os
+import sys
+
+import numpy as np
+from scipy.signal import welch
+
+UV_PER_COUNT = 0.2197265625
+BANDS = [("delta", 1, 4), ("theta", 4, 8), ("alpha", 8, 13), ("beta", 13, 30),
+         ("gamma", 30, 45), ("total", 1, 45)]
+
+
+def window_samples(session, k):
+    with open(os.path.join(session, "window_files", "w%d" % k), "rb") as f:
+        values = [float(line.split(b"\t")[0]) for line in f.read().splitlines()]
+    return np.round(np.array(values, dtype=float) / UV_PER_COUNT) * UV_PER_COUNT
+
+
+def power(freqs, density, low, high):
+    return density[(freqs >= low) & (freqs < high)].sum() * 0.5
+
+
+def expected(x):
+    figures = {"samples": len(x), "ptp_uv": float(x.max() - x.min())}
+    if len(x) < 1024:
+        figures["segments"] = 0
+        return figures
+    figures["segments"] = (len(x) - 1024) // 512 + 1
+    freqs, density = welch(x, fs=512, window="hann", nperseg=1024, noverlap=512,
+                           detrend="constant", scaling="density")
+    for name, low, high in BANDS:
+        figures[name] = power(freqs, density, low, high)
+    for name, _, _ in BANDS[:5]:
+        figures["rel_" + name] = (figures[name] / figures["total"] if figures["total"] > 0
+                                  else "n/a")
+    figures["mains"] = power(freqs, density, 49, 51) + power(freqs, density, 59, 61)
+    return figures
+
+
+def differs(got, want, scale):
+    if want == "n/a" or got == "n/a":
+        return got != want
+    got = float(got)
+    return abs(got - want) > 1e-9 * max(abs(want), scale)
+
+
+BAND_NAMES = [b[0] for b in BANDS]
+REL_NAMES = ["rel_" + b[0] for b in BANDS[:5]]
+
+
+def check_windows(session, table, spectra):
+    faults = checked = 0
+    with open(table, newline="") as f:
+        for line, row in enumerate(csv.DictReader(f, delimiter="\t"), start=1):
+            k = int(row["window"])
+            if k != line:
+                print("line %d is window %d: the windows are out of order" % (line, k))
+                faults += 1
+            want = expected(window_samples(session, k))
+            spectra[k] = want
+            for name in ("samples", "segments"):
+                if int(row[name]) != want[name]:
+                    print("w%d %s: %s, SciPy's %d" % (k, name, row[name], want[name]))
+                    faults += 1
+            if int(row["onset_s"]) != (k - 1) * 10:
+                print("w%d onset_s: %s" % (k, row["onset_s"]))
+                faults += 1
+            if want["segments"] == 0:
+                for name in BAND_NAMES + REL_NAMES + ["mains"]:
+                    if row[name] != "n/a":
+                        print("w%d %s: %s, want n/a" % (k, name, row[name]))
+                        faults += 1
+                names = ["ptp_uv"]
+            else:
+                names = ["ptp_uv", "mains"] + BAND_NAMES + REL_NAMES
+            total = want.get("total", 0.0)
+            for name in names:
+                small = name in BAND_NAMES and want[name] < 1e-6 * total
+                if differs(row[name], want[name], total if small else 0.0):
+                    print("w%d %s: %s, SciPy %r" % (k, name, row[name], want[name]))
+                    faults += 1
+                checked += 1
+    return faults, checked
+
+
+def interval_records(path):
+    if path is None or not os.path.exists(path):
+        return []
+    records = []
+    with open(path, "rb") as f:
+        for line in f.read().splitlines():
+            numbers = line.split()
+            if numbers:
+                records.append((int(numbers[0]), int(numbers[1])))
+    return records
+
+
+def span_figures(spectra, windows):
+    inside = [spectra[k] for k in windows if k in spectra and spectra[k]["segments"] > 0]
+    figures = {"windows": len(inside)}
+    for name in BAND_NAMES:
+        figures[name] = (sum(w[name] for w in inside) / len(inside)) if inside else "n/a"
+    for name in BAND_NAMES[:5]:
+        known = inside and figures["total"] > 0
+        figures["rel_" + name] = figures[name] / figures["total"] if known else "n/a"
+    return figures
+
+
+def check_intervals(table, records, spectra, window_files):
+    faults = checked = 0
+    with open(table, newline="") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    spans = [range(start // 10, end // 10) for start, end in records]
+    spans.append(range(1, window_files + 1))
+    if len(rows) != len(spans):
+        print("%d interval lines, want %d" % (len(rows), len(spans)))
+        return 1, 0
+    for row, span in zip(rows, spans):
+        want = span_figures(spectra, span)
+        if int(row["windows"]) != want["windows"]:
+            print("interval %s windows: %s, want %d" % (row["interval"], row["windows"], want["windows"]))
+            faults += 1
+        for name in BAND_NAMES + REL_NAMES:
+            if differs(row[name], want[name], 0.0):
+                print("interval %s %s: %s, SciPy %r" % (row["interval"], name, row[name], want[name]))
+                faults += 1
+            checked += 1
+    return faults, checked
+
+
+def main():
+    session, windows_table, intervals_table = sys.argv[1:4]
+    records = interval_records(sys.argv[4] if len(sys.argv) > 4 else None)
+    window_files = 0
+    while os.path.exists(os.path.join(session, "window_files", "w%d" % (window_files + 1))):
+        window_files += 1
+    spectra = {}
+    faults, checked = check_windows(session, windows_table, spectra)
+    more_faults, more_checked = check_intervals(intervals_table, records, spectra, window_files)
+    faults += more_faults
+    checked += more_checked
+    print("%d figures checked, %d differ" % (checked, faults))
+    return 1 if faults or checked == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
