@@ -1,10 +1,11 @@
 // The verbs of eegsession, in the order the help lists them.
 #include "verbs.h"
 
+#include "bids/bids_verb.h"
 #include "edf/edf_verb.h"
 #include "view/view.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {edfVerb(), viewVerb()};
+    static const std::vector<Verb> verbs = {edfVerb(), viewVerb(), bidsVerb()};
     return verbs;
 }
