@@ -22,15 +22,10 @@ using eegtest::writeFile;
 
 const fs::path PROGRAM = EEGSESSION_PROGRAM;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using eegtest::Outcome;
 
 Outcome runIn(const fs::path& folder, const eegtest::Arguments& arguments) {
-    const eegtest::RunResult result = eegtest::runProgram(PROGRAM, folder, "", arguments);
-    return {result.status, result.output, standardErrorOf(folder)};
+    return eegtest::runOutcome(PROGRAM, folder, arguments);
 }
 
 std::string windowName(int k) {

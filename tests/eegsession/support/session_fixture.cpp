@@ -56,6 +56,12 @@ void writeSharedSession(const fs::path& session) {
               "9 3 0 0 0 0 backwards\r\n");
 }
 
+Outcome runOutcome(const fs::path& program, const fs::path& folder,
+                   const std::vector<std::string>& arguments) {
+    const RunResult result = runProgram(program, folder, "", arguments);
+    return {result.status, result.output, standardErrorOf(folder)};
+}
+
 std::string digestOf(const std::string& bytes) {
     std::uint64_t hash = 14695981039346656037ull;
     for (char c : bytes) {

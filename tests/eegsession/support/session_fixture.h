@@ -31,6 +31,17 @@ void writeWindows(const std::filesystem::path& session, const SessionWindows& wi
 void writeSharedSession(const std::filesystem::path& session);
 extern const char* const SHARED_SESSION_START;
 
+// What a run of a program left: its exit status, standard output and error.
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` in `folder` with nothing on standard input.
+Outcome runOutcome(const std::filesystem::path& program, const std::filesystem::path& folder,
+                   const std::vector<std::string>& arguments);
+
 // A 64-bit FNV-1a digest of `bytes`, as 16 hexadecimal digits.
 std::string digestOf(const std::string& bytes);
 
