@@ -26,7 +26,8 @@ declare -A includes=(
 # named packages installed. (What the demo runs besides its build, bash, grep,
 # sed and coreutils, is in every Debian installation.) The view's browser test
 # draws pages with chromium and decodes the picture with zlib; bench/view.sh
-# times chromium.
+# times chromium. The bids tests run the BIDS validator on node, installed
+# with npm by scripts/install-validator.sh.
 package_list() {
     cat <<'PACKAGES'
 build  g++                         command  g++
@@ -43,6 +44,8 @@ test   libedf-dev                  package  libedf-dev
 test   python3-mne                 package  python3-mne
 test   chromium                    command  chromium
 test   zlib1g-dev                  file     /usr/include/zlib.h
+test   nodejs                      command  node
+test   npm                         command  npm
 bench  libbenchmark-dev            package  libbenchmark-dev
 bench  mawk                        command  mawk
 bench  python3                     command  python3
