@@ -100,6 +100,9 @@ fi
 # ---- the EDF export ------------------------------------------------------------
 bash "$root/bench/edf.sh" "$bin" "$data" "$runs"
 
+# ---- the bids add ---------------------------------------------------------------
+bash "$root/bench/bids.sh" "$bin" "$data" "$runs"
+
 # ---- the view -------------------------------------------------------------------
 bash "$root/bench/view.sh" "$bin" "$data" "$runs"
 
