@@ -136,6 +136,9 @@ TEST(BidsAdd, ReplaceReplacesTheRecordingsFilesAndRowAndNothingElse) {
     ASSERT_EQ(runIn(folder, addOf("01", {"--with-source"})).status, 0);
     ASSERT_EQ(runIn(folder, addOf("02")).status, 0);
     const auto otherBefore = datasetFiles(folder / "ds" / "sub-02");
+    // Another tool has filled in the subjects' ages since.
+    const std::string participants = "participant_id\tage\nsub-01\t31\nsub-02\tn/a\n";
+    writeMakingFolders(folder / "ds" / "participants.tsv", participants);
     eegtest::writeWindows(folder / "session", {{5120, 5120, 100}, false});
     fs::remove(folder / "session" / "markers.txt");
     const Outcome again = runIn(folder, addOf("01"));
@@ -150,7 +153,7 @@ TEST(BidsAdd, ReplaceReplacesTheRecordingsFilesAndRowAndNothingElse) {
     const fs::path ds = folder / "ds";
     EXPECT_EQ(readFile(ds / "sub-01" / "sub-01_scans.tsv"),
               "filename\tacq_time\neeg/sub-01_task-rest_eeg.edf\t2026-12-22T08:00:00\n");
-    EXPECT_EQ(readFile(ds / "participants.tsv"), "participant_id\nsub-01\nsub-02\n");
+    EXPECT_EQ(readFile(ds / "participants.tsv"), participants);
     EXPECT_NE(readFile(ds / "sub-01/eeg/sub-01_task-rest_eeg.json")
                   .find("\"RecordingDuration\": 20.1953125\n"),
               std::string::npos);
@@ -307,28 +310,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, BidsRefusal, ::testing::ValuesIn(refusalCases())
 // ---- a full disk ---------------------------------------------------------------
 
 #ifndef _WIN32
-// A small tmpfs in a private mount namespace holds a copy of the dataset;
-// the add of a larger session fills it. The copy is brought back out to be
-// compared with the dataset it was made from.
+// Runs, in a private mount namespace, `mounts` then an add of `session` as
+// subject 02 into disk/ds, and copies disk/ds back out to after/. False when
+// this system gives no such namespace.
+bool addInMountNamespace(const fs::path& folder, const std::string& mounts,
+                         const std::string& session) {
+    const std::string script =
+        "cd '" + folder.string() + "' && mkdir -p disk && unshare -rm sh -c '" + mounts +
+        " && \"" + PROGRAM.string() + "\" bids " + session +
+        " --dataset disk/ds --subject 02 --task rest --start \"2026-12-21 10:00:00\" "
+        ">out.txt 2>err.txt; echo $? >status.txt; cp -a disk/ds after' >unshare.txt 2>&1";
+    return std::system(script.c_str()) == 0 && fs::exists(folder / "status.txt");
+}
+
+#define EEG_SKIP_WITHOUT_MOUNT_NAMESPACE(folder)                                          \
+    GTEST_SKIP() << "no private mount namespace here (unshare: "                           \
+                 << readFile((folder) / "unshare.txt") << ")"
+
+// A small tmpfs holds a copy of the dataset; the add of a larger session
+// fills it.
 TEST(BidsFullDisk, AFailedWriteLeavesTheDatasetAsItWas) {
     const fs::path folder = sessionFolder();
     withOneRecording(folder);
     eegtest::writeWindows(folder / "big", {std::vector<int>(40, 5120), false});
-    const std::string script =
-        "cd '" + folder.string() + "' && mkdir -p disk && unshare -rm sh -c '"
-        "mount -t tmpfs -o size=160k tmpfs disk && cp -a ds disk/ds && "
-        "\"" + PROGRAM.string() + "\" bids big --dataset disk/ds --subject 02 --task rest "
-        "--start \"2026-12-21 10:00:00\" >out.txt 2>err.txt; echo $? >status.txt; "
-        "cp -a disk/ds after' >unshare.txt 2>&1";
-    ASSERT_EQ(std::system(script.c_str()), 0);
-    if (!fs::exists(folder / "status.txt")) {
-        GTEST_SKIP() << "no private mount namespace here (unshare: " << readFile(folder / "unshare.txt")
-                     << ")";
+    if (!addInMountNamespace(folder, "mount -t tmpfs -o size=160k tmpfs disk && cp -a ds disk/ds",
+                             "big")) {
+        EEG_SKIP_WITHOUT_MOUNT_NAMESPACE(folder);
     }
     EXPECT_EQ(readFile(folder / "status.txt"), "1\n");
     EXPECT_NE(readFile(folder / "err.txt").find("No space left on device"), std::string::npos)
         << readFile(folder / "err.txt");
     EXPECT_EQ(readFile(folder / "out.txt"), "");
+    EXPECT_EQ(datasetFiles(folder / "after"), datasetFiles(folder / "ds"));
+}
+
+// The subject's folder is another file system, which no rename reaches: the
+// files moved before it are taken back out: a new README, and the
+// dictionary of another tool with ours added, whose old version comes back.
+TEST(BidsFullDisk, AMoveThatFailsPutsBackTheMovesMadeBeforeIt) {
+    const fs::path folder = sessionFolder();
+    ASSERT_EQ(runIn(folder, addOf("02", {"--run", "1"})).status, 0);
+    fs::remove(folder / "ds" / "README");
+    writeMakingFolders(folder / "ds" / "participants.json", "{\"age\": {\"Units\": \"year\"}}\n");
+    if (!addInMountNamespace(folder,
+                             "cp -a ds disk/ds && mount -t tmpfs tmpfs disk/ds/sub-02 && "
+                             "cp -a ds/sub-02/. disk/ds/sub-02/",
+                             "session --run 2")) {
+        EEG_SKIP_WITHOUT_MOUNT_NAMESPACE(folder);
+    }
+    EXPECT_EQ(readFile(folder / "status.txt"), "1\n");
+    EXPECT_NE(readFile(folder / "err.txt").find("cannot move into place"), std::string::npos)
+        << readFile(folder / "err.txt");
     EXPECT_EQ(datasetFiles(folder / "after"), datasetFiles(folder / "ds"));
 }
 #endif
