@@ -309,7 +309,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, BidsRefusal, ::testing::ValuesIn(refusalCases())
 
 // ---- a full disk ---------------------------------------------------------------
 
-#ifndef _WIN32
 // Runs, in a private mount namespace, `mounts` then an add of `session` as
 // subject 02 into disk/ds, and copies disk/ds back out to after/. False when
 // this system gives no such namespace.
@@ -323,6 +322,14 @@ bool addInMountNamespace(const fs::path& folder, const std::string& mounts,
     return std::system(script.c_str()) == 0 && fs::exists(folder / "status.txt");
 }
 
+// Windows has no file system a test can make small or mount inside a dataset.
+#ifdef _WIN32
+#define EEG_SKIP_ON_WINDOWS() \
+    GTEST_SKIP() << "needs a tmpfs in a private mount namespace; Windows has none"
+#else
+#define EEG_SKIP_ON_WINDOWS()
+#endif
+
 #define EEG_SKIP_WITHOUT_MOUNT_NAMESPACE(folder)                                          \
     GTEST_SKIP() << "no private mount namespace here (unshare: "                           \
                  << readFile((folder) / "unshare.txt") << ")"
@@ -330,6 +337,7 @@ bool addInMountNamespace(const fs::path& folder, const std::string& mounts,
 // A small tmpfs holds a copy of the dataset; the add of a larger session
 // fills it.
 TEST(BidsFullDisk, AFailedWriteLeavesTheDatasetAsItWas) {
+    EEG_SKIP_ON_WINDOWS();
     const fs::path folder = sessionFolder();
     withOneRecording(folder);
     eegtest::writeWindows(folder / "big", {std::vector<int>(40, 5120), false});
@@ -348,6 +356,7 @@ TEST(BidsFullDisk, AFailedWriteLeavesTheDatasetAsItWas) {
 // files moved before it are taken back out: a new README, and the
 // dictionary of another tool with ours added, whose old version comes back.
 TEST(BidsFullDisk, AMoveThatFailsPutsBackTheMovesMadeBeforeIt) {
+    EEG_SKIP_ON_WINDOWS();
     const fs::path folder = sessionFolder();
     ASSERT_EQ(runIn(folder, addOf("02", {"--run", "1"})).status, 0);
     fs::remove(folder / "ds" / "README");
@@ -363,7 +372,6 @@ TEST(BidsFullDisk, AMoveThatFailsPutsBackTheMovesMadeBeforeIt) {
         << readFile(folder / "err.txt");
     EXPECT_EQ(datasetFiles(folder / "after"), datasetFiles(folder / "ds"));
 }
-#endif
 
 // ---- adds at the same moment, locks and stopped adds ---------------------------
 
