@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "bids/disk_flush.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
 #include "session/input_file.h"
@@ -91,6 +92,29 @@ void refuseLinksOnTheWay(const fs::path& dataset, const std::string& relative) {
         at /= step;
         if (typeOf(at) == fs::file_type::symlink) failOnLink(at);
     }
+}
+
+// Every staged file and folder onto the disk, folders after what they hold.
+void flushStaged(const fs::path& folder) {
+    for (const std::string& name : sortedNames(folder)) {
+        const fs::path path = folder / name;
+        if (typeOf(path) == fs::file_type::directory) {
+            flushStaged(path);
+        } else {
+            flushFile(path);
+        }
+    }
+    flushFolder(folder);
+}
+
+// The folders whose entries the moves changed.
+void flushMovedInto(const fs::path& dataset, const std::vector<Move>& moves) {
+    std::vector<fs::path> folders;
+    for (const Move& move : moves) {
+        const fs::path folder = (dataset / move.path).parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const fs::path& folder : folders) flushFolder(folder);
 }
 
 std::string movesText(const std::vector<Move>& moves) {
@@ -221,10 +245,13 @@ void Staging::commit(const std::vector<std::string>& wholeFolders,
         refuseLinksOnTheWay(dataset_, removal);
         if (isThere(dataset_ / removal)) moves.push_back({'-', removal});
     }
+    flushStaged(folder_ / FILES);
     OutputFile list(folder_ / MOVES);
     const std::string text = movesText(moves);
     list.write(text.data(), text.size());
     list.commit();
+    flushFile(folder_ / MOVES);
+    flushFolder(folder_);
     Mover mover(dataset_, folder_);
     std::vector<MoveState> made;
     try {
@@ -238,6 +265,7 @@ void Staging::commit(const std::vector<std::string>& wholeFolders,
         fs::remove(folder_ / MOVES, error);
         throw;
     }
+    flushMovedInto(dataset_, moves);
 }
 
 void clearDeadStagings(const fs::path& dataset) {

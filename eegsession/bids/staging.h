@@ -5,13 +5,14 @@
 //     files/    the new files under their paths in the dataset
 //     old/      what they replaced, until the folder goes
 //     moves     the list of moves, written once every file is complete
-// A new folder of the dataset (a new subject) is moved in whole, so it
-// appears at once; into a folder that is there, file by file. A failed move
-// puts back every one made before it. An add killed while moving leaves its
-// list, and the next add finishes the moves (see clearDeadStagings), so the
-// recording's files end up all new; one killed before leaves no list, and
-// its folder is removed. Names starting with a dot are ignored by the BIDS
-// validator.
+// Every staged file is flushed to the disk before the list is written, and
+// the list before the first move. A new folder of the dataset (a new
+// subject) is moved in whole, so it appears at once; into a folder that is
+// there, file by file. A failed move puts back every one made before it. An
+// add killed while moving (or by a power loss) leaves its list, and the next
+// add finishes the moves (see clearDeadStagings), so the recording's files
+// end up all new; one killed before leaves no list, and its folder is
+// removed. Names starting with a dot are ignored by the BIDS validator.
 #pragma once
 
 #include <filesystem>
