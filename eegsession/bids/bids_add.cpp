@@ -50,7 +50,9 @@ class DatasetFolder {
         if (type != fs::file_type::not_found) {
             failOn(path.string(), "is not a folder; a BIDS dataset is a folder; nothing changed");
         }
-        const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+        // "ds/" names the folder ds, whose parent is the current folder.
+        const fs::path named = path.filename().empty() ? path.parent_path() : path;
+        const fs::path parent = named.parent_path().empty() ? fs::path(".") : named.parent_path();
         if (!fs::is_directory(parent, error)) {
             failOn(path.string(), "cannot be made: the folder it goes in does not exist");
         }

@@ -168,6 +168,23 @@ TEST(BidsAdd, ReplaceReplacesTheRecordingsFilesAndRowAndNothingElse) {
                                                     "task-rest_events.json"}));
 }
 
+TEST(BidsAdd, MakesTheDatasetFolderHoweverItIsNamed) {
+    const fs::path folder = sessionFolder();
+    for (const std::string& named : {std::string("slash/"), std::string("slash/inner/"),
+                                     std::string("session/../dotted")}) {
+        eegtest::Arguments arguments = addOf("01");
+        arguments[3] = named;
+        const Outcome run = runIn(folder, arguments);
+        EXPECT_EQ(run.status, 0) << named << ": " << run.err;
+        EXPECT_TRUE(fs::is_regular_file(folder / named / "sub-01" / "sub-01_scans.tsv")) << named;
+    }
+    EXPECT_NE(readFile(folder / "dotted" / "dataset_description.json").find("\"Name\": \"dotted\""),
+              std::string::npos);
+    EXPECT_NE(readFile(folder / "slash" / "inner" / "dataset_description.json")
+                  .find("\"Name\": \"inner\""),
+              std::string::npos);
+}
+
 // ---- refusals: the dataset stays byte for byte as it was --------------------
 
 struct RefusalCase {
