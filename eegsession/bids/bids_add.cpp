@@ -99,10 +99,7 @@ std::unique_ptr<FileLock> lockDataset(const fs::path& dataset) {
 std::optional<std::string> existingFile(const fs::path& path) {
     const fs::file_type type = typeOf(path);
     if (type == fs::file_type::not_found) return std::nullopt;
-    if (type == fs::file_type::symlink) {
-        failOn(path.string(), "is a symbolic link; eegsession writes nothing through links in a "
-                              "dataset; nothing changed");
-    }
+    if (type == fs::file_type::symlink) failOnLink(path);
     if (type != fs::file_type::regular) failOn(path.string(), "is not a regular file; nothing changed");
     return readWholeFile(path);
 }

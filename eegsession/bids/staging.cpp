@@ -37,11 +37,6 @@ fs::file_type typeOf(const fs::path& path) {
 
 bool isThere(const fs::path& path) { return typeOf(path) != fs::file_type::not_found; }
 
-[[noreturn]] void failOnLink(const fs::path& path) {
-    failOn(path.string(), "is a symbolic link; eegsession writes nothing through links in a "
-                          "dataset; nothing changed");
-}
-
 std::vector<std::string> sortedNames(const fs::path& folder) {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -195,6 +190,11 @@ void finishMoves(const fs::path& dataset, const fs::path& folder) {
 }
 
 }  // namespace
+
+void failOnLink(const fs::path& path) {
+    failOn(path.string(), "is a symbolic link; eegsession writes nothing through links in a "
+                          "dataset; nothing changed");
+}
 
 Staging::Staging(const fs::path& dataset) : dataset_(dataset) {
     std::random_device seed;

@@ -55,6 +55,10 @@ class Staging {
     std::unique_ptr<FileLock> owner_;
 };
 
+// Refuses a path of the dataset that is a symbolic link: throws SessionError
+// naming it.
+[[noreturn]] void failOnLink(const std::filesystem::path& path);
+
 // Finishes or removes the staging folders in `dataset` whose adds have died:
 // those with a list of moves get their remaining moves made, the others are
 // removed. Folders of living adds are left alone. Call with the dataset locked.
