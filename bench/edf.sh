@@ -14,13 +14,7 @@ source "$(dirname "$0")/figures.sh"
 
 declare -A wall rss floor peer peer_rss
 for n in "${sizes[@]}"; do
-    session=$data/edf-$n
-    if [ ! -f "$session/window_files/w$n" ] || [ -f "$session/window_files/w$((n + 1))" ]; then
-        rm -rf "$session"
-        mkdir -p "$session/window_files"
-        "$bin/make_windows" "$n" "$session"
-        "$bin/make_session" "$n" "$session/markers.txt" "$session/intervals.txt"
-    fi
+    session=$(edf_session "$bin" "$data" "$n")
     w="" r="" f="" p="" q=""
     for ((run = 1; run <= runs; run++)); do
         f=$(min "$f" "$(field "$("$bin/window_floor" "$session" "$n" 1)" 1)")

@@ -25,3 +25,18 @@ each() {
     for n in "${sizes[@]}"; do values+=("$($1 "$n")"); done
     echo "${values[@]}"
 }
+
+# edf_session BIN DATA N: the folder of a session of N windows of 5,120 lines
+# with a marker per window and forty intervals, made once by make_windows and
+# make_session and kept in DATA (the EDF export's and the bids add's session).
+edf_session() {
+    local bin=$1 data=$2 n=$3
+    local session=$data/edf-$n
+    if [ ! -f "$session/window_files/w$n" ] || [ -f "$session/window_files/w$((n + 1))" ]; then
+        rm -rf "$session"
+        mkdir -p "$session/window_files"
+        "$bin/make_windows" "$n" "$session" >&2
+        "$bin/make_session" "$n" "$session/markers.txt" "$session/intervals.txt" >&2
+    fi
+    echo "$session"
+}

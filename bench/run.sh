@@ -103,6 +103,9 @@ bash "$root/bench/edf.sh" "$bin" "$data" "$runs"
 # ---- the bands verb, on the EDF export's sessions ------------------------------------
 bash "$root/bench/bands.sh" "$bin" "$data" "$runs"
 
+# ---- the bids add ---------------------------------------------------------------
+bash "$root/bench/bids.sh" "$bin" "$data" "$runs"
+
 # ---- the view -------------------------------------------------------------------
 bash "$root/bench/view.sh" "$bin" "$data" "$runs"
 

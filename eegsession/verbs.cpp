@@ -2,10 +2,11 @@
 #include "verbs.h"
 
 #include "bands/bands_verb.h"
+#include "bids/bids_verb.h"
 #include "edf/edf_verb.h"
 #include "view/view.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {edfVerb(), bandsVerb(), viewVerb()};
+    static const std::vector<Verb> verbs = {edfVerb(), bandsVerb(), viewVerb(), bidsVerb()};
     return verbs;
 }

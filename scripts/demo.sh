@@ -73,3 +73,18 @@ echo
 echo "== the page of the simulated session (eegsession view)"
 ../release/bin/eegsession view
 echo "Open $(pwd)/session.html in a browser."
+
+# The same session as one recording of a BIDS dataset under build/, judged by
+# the official validator when the test set has installed it.
+echo
+echo "== the simulated session in a BIDS dataset (eegsession bids)"
+dataset=../demo-bids
+rm -rf "$dataset"
+../release/bin/eegsession bids --dataset "$dataset" --subject 01 --task rest --line-frequency 50
+(cd "$dataset" && find . -not -name . | sort | sed 's/^\.\//  /')
+validator=../../tests/eegsession/bids/validator/node_modules/.bin/bids-validator
+if [ -x "$validator" ]; then
+    "$validator" "$dataset" 2>/dev/null
+else
+    echo "(the BIDS validator is not installed: bash scripts/install-validator.sh)"
+fi

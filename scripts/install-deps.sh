@@ -29,6 +29,8 @@ declare -A includes=(
 # times chromium. The bands verb's FFT is Eigen's (header-only); its tests
 # and its benchmark's peer are SciPy's Welch, whose numpy also writes the
 # example's windows for its picture.
+# The bids tests run the BIDS validator on node, installed with npm by
+# scripts/install-validator.sh.
 package_list() {
     cat <<'PACKAGES'
 build  g++                         command  g++
@@ -47,6 +49,8 @@ test   python3-mne                 package  python3-mne
 test   python3-scipy               package  python3-scipy
 test   chromium                    command  chromium
 test   zlib1g-dev                  file     /usr/include/zlib.h
+test   nodejs                      command  node
+test   npm                         command  npm
 bench  libbenchmark-dev            package  libbenchmark-dev
 bench  mawk                        command  mawk
 bench  python3                     command  python3

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native suite, the same suite under the
+# Builds and runs every test (after installing what they need, the BIDS
+# validator too): the native suite, the same suite under the
 # sanitizers, each fuzz target for a minute, and the Windows build's suite under Wine (the Windows build
 # prepares its own Wine prefix; see cmake/wine-run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh test
+bash scripts/install-validator.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 run_suite() {

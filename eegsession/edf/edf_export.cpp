@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "edf/edf_annotations.h"
 #include "frame/interruption.h"
@@ -29,13 +30,14 @@ struct Annotations {
 };
 
 std::string markerText(float value) {
-    if (value == -2.0f) return "TAV invalid";
+    const std::string prefix = MARKER_TEXT_PREFIX;
+    if (value == -2.0f) return prefix + "invalid";
     // Spelled here, so that every C library writes the same bytes.
-    if (value != value) return "TAV nan";
-    if (value == std::numeric_limits<float>::infinity()) return "TAV inf";
-    if (value == -std::numeric_limits<float>::infinity()) return "TAV -inf";
+    if (value != value) return prefix + "nan";
+    if (value == std::numeric_limits<float>::infinity()) return prefix + "inf";
+    if (value == -std::numeric_limits<float>::infinity()) return prefix + "-inf";
     char text[64];
-    std::snprintf(text, sizeof text, "TAV %.4f", static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%s%.4f", MARKER_TEXT_PREFIX, static_cast<double>(value));
     return text;
 }
 
@@ -210,12 +212,9 @@ std::optional<EdfStart> parseStart(const std::string& text) {
 
 EdfExportSummary exportEdf(const EdfExportRequest& request) {
     const Recording recording = measureRecording(request.sessionDir);
-    const Annotations annotations = [&] {
-        Annotations all = sessionAnnotations(request);
-        noteOutsideSignal(all, recording.samples);
-        all.list.push_back(Annotation{recording.samples, -1, "Signal ends"});
-        return all;
-    }();
+    Annotations annotations = sessionAnnotations(request);
+    noteOutsideSignal(annotations, recording.samples);
+    annotations.list.push_back(Annotation{recording.samples, -1, "Signal ends"});
     const EdfStart start =
         request.start ? *request.start : startOfRecording(windowPath(request.sessionDir, 1));
     const AnnotationPlan plan = planAnnotations(annotations.list, recording.records);
@@ -227,6 +226,7 @@ EdfExportSummary exportEdf(const EdfExportRequest& request) {
     writeWindows(request, recording, plan, annotations.list, &output);
     stopIfInterrupted();
     output.commit();
-    return EdfExportSummary{recording.windows, recording.samples, annotations.markers,
-                            annotations.intervals};
+    annotations.list.pop_back();
+    return EdfExportSummary{recording.windows,    recording.samples, annotations.markers,
+                            annotations.intervals, start,            std::move(annotations.list)};
 }

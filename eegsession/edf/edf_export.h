@@ -6,8 +6,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "edf/edf_annotations.h"
 #include "edf/edf_writer.h"
 #include "session/session_input.h"
+
+// A marker's annotation text: this, then its value with four decimals, or
+// "invalid" for -2.
+const char* const MARKER_TEXT_PREFIX = "TAV ";
 
 struct EdfExportRequest {
     std::filesystem::path sessionDir;  // empty: the current folder
@@ -22,6 +27,10 @@ struct EdfExportSummary {
     long long samples;
     std::size_t markers;
     std::size_t intervals;  // written, after those skipped
+    EdfStart start;         // as given, or as taken from w1
+    // The session's annotations as written, without the end of the signal:
+    // the markers first, in file order, then the intervals kept.
+    std::vector<Annotation> annotations;
 };
 
 // Throws SessionError for bad input or a failed write; notes go to standard error.

@@ -15,36 +15,41 @@ const VerbOption START_OPTION = {
 
 namespace {
 
-std::string counted(long long count, const char* noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 int runEdf(const Invocation& invocation) {
     EdfExportRequest request{invocation.sessionDir, outputPath(invocation),
                              sessionFile(invocation, MARKERS_OPTION, "markers.txt"),
                              sessionFile(invocation, INTERVALS_OPTION, "intervals.txt"),
-                             std::nullopt};
-    if (invocation.has(START_OPTION.longName)) {
-        const std::string& text = invocation.value(START_OPTION.longName);
-        request.start = parseStart(text);
-        if (!request.start) {
-            throw CommandLineError{
-                "--start '" + text +
-                "' is not a date and time YYYY-MM-DD HH:MM:SS from 1985 to 2084"};
-        }
-    }
+                             startOption(invocation)};
     watchForInterruption();
     const EdfExportSummary summary = exportEdf(request);
-    std::fprintf(summaryStreamFor(request.output), "Wrote %s: %s, %s (%s s), %s, %s.\n",
-                 request.output.string().c_str(), counted(summary.windows, "window").c_str(),
-                 counted(summary.samples, "sample").c_str(),
-                 secondsText(summary.samples).substr(1).c_str(),
-                 counted(static_cast<long long>(summary.markers), "marker").c_str(),
-                 counted(static_cast<long long>(summary.intervals), "interval").c_str());
+    std::fprintf(summaryStreamFor(request.output), "Wrote %s: %s.\n", request.output.string().c_str(),
+                 exportCounts(summary).c_str());
     return EXIT_DONE;
 }
 
+std::string counted(long long count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace
+
+std::optional<EdfStart> startOption(const Invocation& invocation) {
+    if (!invocation.has(START_OPTION.longName)) return std::nullopt;
+    const std::string& text = invocation.value(START_OPTION.longName);
+    const std::optional<EdfStart> start = parseStart(text);
+    if (!start) {
+        throw CommandLineError{"--start '" + text +
+                               "' is not a date and time YYYY-MM-DD HH:MM:SS from 1985 to 2084"};
+    }
+    return start;
+}
+
+std::string exportCounts(const EdfExportSummary& summary) {
+    return counted(summary.windows, "window") + ", " + counted(summary.samples, "sample") + " (" +
+           secondsText(summary.samples).substr(1) + " s), " +
+           counted(static_cast<long long>(summary.markers), "marker") + ", " +
+           counted(static_cast<long long>(summary.intervals), "interval");
+}
 
 Verb edfVerb() {
     return Verb{"edf",

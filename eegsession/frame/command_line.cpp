@@ -42,21 +42,27 @@ void printGeneralHelp(const std::vector<Verb>& verbs) {
     std::printf("\nExit status: 0 done, 1 bad input or a failed write, 2 wrong command line.\n");
 }
 
+bool isFlag(const VerbOption& option) { return option.valueName == nullptr; }
+
 std::string optionUsage(const VerbOption& option) {
     const char* name = option.shortName != nullptr ? option.shortName : option.longName;
+    if (isFlag(option)) return std::string(" [") + name + "]";
     return std::string(" [") + name + " " + option.valueName + "]";
 }
 
 void printVerbHelp(const Verb& verb) {
     std::string usage = std::string("Usage: ") + PROGRAM + " " + verb.name + " [SESSION_DIR]";
     for (const VerbOption& option : verb.options) usage += optionUsage(option);
-    std::printf("%s\n\n%s\n\nOutput: %s in SESSION_DIR unless -o is given.\n\nOptions:\n",
-                usage.c_str(), verb.description, verb.defaultOutput);
+    std::printf("%s\n\n%s\n\n", usage.c_str(), verb.description);
+    if (verb.defaultOutput != nullptr) {
+        std::printf("Output: %s in SESSION_DIR unless -o is given.\n\n", verb.defaultOutput);
+    }
+    std::printf("Options:\n");
     for (const VerbOption& option : verb.options) {
         std::string names = option.shortName != nullptr
                                 ? std::string(option.shortName) + ", " + option.longName
                                 : std::string("    ") + option.longName;
-        names += std::string(" ") + option.valueName;
+        if (!isFlag(option)) names += std::string(" ") + option.valueName;
         if (names.size() >= static_cast<std::size_t>(HELP_COLUMN)) {
             std::printf("  %s\n  %-*s%s\n", names.c_str(), HELP_COLUMN, "", option.help);
         } else {
@@ -103,6 +109,11 @@ std::string parseVerbArguments(const Arguments& arguments, int first, Invocation
         const VerbOption* option = findOption(verb, name);
         if (option == nullptr) return "unknown option '" + name + "' for " + verb.name;
         if (invocation->has(option->longName)) return "option '" + name + "' given twice";
+        if (isFlag(*option)) {
+            if (joined) return "option '" + name + "' takes no value";
+            invocation->values[option->longName] = std::string();
+            continue;
+        }
         if (!joined && k + 1 >= arguments.count) return "option '" + name + "' needs a value";
         const std::string value = joined ? argument.substr(equals + 1) : arguments.values[++k];
         if (value.empty()) return "option '" + name + "' needs a value";

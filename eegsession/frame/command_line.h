@@ -15,7 +15,7 @@
 struct VerbOption {
     const char* shortName;  // "-o", or nullptr
     const char* longName;   // "--markers"; the key of the parsed value
-    const char* valueName;  // "FILE"
+    const char* valueName;  // "FILE"; nullptr for a flag, which takes no value
     const char* help;
 };
 
@@ -25,7 +25,7 @@ struct Verb {
     const char* name;
     const char* summary;        // one line in the general help
     const char* description;    // a paragraph in the verb's help
-    const char* defaultOutput;  // the output's name in SESSION_DIR without -o
+    const char* defaultOutput;  // the output's name in SESSION_DIR without -o, or nullptr
     std::vector<VerbOption> options;
     int (*run)(const Invocation& invocation);
 };

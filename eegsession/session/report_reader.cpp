@@ -201,12 +201,7 @@ bool parseReport(const std::string& bytes, SessionReport* report, ReportFailure*
 }
 
 SessionReport readReport(const std::filesystem::path& path) {
-    const OpenFile file = openForReading(path);
-    std::string bytes;
-    char piece[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0) bytes.append(piece, got);
-    if (std::ferror(file.get()) != 0) failOn(path.string(), "cannot read: " + systemErrorText());
+    const std::string bytes = readWholeFile(path);
     SessionReport report{};
     ReportFailure failure{};
     if (!parseReport(bytes, &report, &failure)) failAt(path.string(), failure.line, failure.what);

@@ -5,13 +5,14 @@
 # A room not on the list is refused too, so a new folder has to say where it
 # stands.
 cmake_minimum_required(VERSION 3.20)
-set(allowed_program frame session output edf bands view)
+set(allowed_program frame session output edf bands view bids)
 set(allowed_frame "")
 set(allowed_session frame analyser)
 set(allowed_output frame)
 set(allowed_edf frame session output)
 set(allowed_bands frame session output)
 set(allowed_view frame session output bands)
+set(allowed_bids frame session output edf)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")

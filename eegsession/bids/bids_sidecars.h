@@ -1,0 +1,39 @@
+// What the dataset's text files say about one recording: the sidecar JSON
+// and TSV files beside the EDF file, the row of the scans file, and the
+// dataset-wide files made when they are missing (the description, README,
+// and the dictionaries of the participants' and the events' columns).
+// Everything comes out as the bytes to write: UTF-8, LF line ends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bids/json_text.h"
+#include "bids/tsv_table.h"
+#include "edf/edf_annotations.h"
+#include "edf/edf_writer.h"
+
+struct RecordingFacts {
+    std::string task;
+    long long samples;
+    std::optional<int> lineFrequency;  // 50 or 60
+    std::optional<std::string> reference;  // UTF-8
+};
+
+std::string eegSidecar(const RecordingFacts& facts);
+std::string channelsTable();
+
+// onset, duration, trial_type, value; one row an annotation, sorted by onset.
+// The first `markers` annotations are markers ("TAV " and the value's text).
+std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers);
+
+// "YYYY-MM-DDThh:mm:ss".
+std::string acquisitionTime(const EdfStart& start);
+
+// `name` is the dataset folder's name, in UTF-8.
+std::string datasetDescription(const std::string& name);
+std::string readmeText(const std::string& name);
+
+std::vector<JsonMember> participantsDictionary();
+std::vector<JsonMember> eventsDictionary();
