@@ -378,6 +378,24 @@ TEST_F(Recorder, FolderIsEmptiedBeforeTheCompanionStartsAndItMarksCompleteWindow
     }
 }
 
+// What every test here relies on when it fails half-way: the guard ends the
+// recorder and its companion together, so the companion never outlives the
+// recorder to report that it ended.
+TEST_F(Recorder, GuardEndsTheRecorderAndItsCompanionTogether) {
+    placeCompanion();
+    StartedProgram recorder = start(typed(""), {{"THINKGEAR_SIM_SPEED", "40"}});
+    {
+        const eegtest::ProgramGuard guard(recorder);
+        ASSERT_TRUE(eegtest::waitFor(
+            [&] { return eegtest::readFile(recorder.output).find("TAV: watching") != std::string::npos; },
+            30s));
+    }
+    EXPECT_FALSE(eegtest::isRunning(recorder));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(eegtest::readFile(recorder.output).find("TAV: recorder ended"), std::string::npos)
+        << "the companion outlived the recorder";
+}
+
 TEST_F(Recorder, CtrlCEndsAtOnceWithoutPauseAndLeavesEveryLineComplete) {
     placeCompanion();
     eegtest::HeldInput input = eegtest::holdInput(folder);

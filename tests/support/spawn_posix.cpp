@@ -111,10 +111,12 @@ void endProgramAndItsChildren(StartedProgram& program) {
     if (program.processId <= 0) return;
     // The group keeps its number while any member runs, even once its leader
     // has been reaped; with no member left, the call finds no group.
-    kill(-static_cast<pid_t>(program.processId), SIGKILL);
+    const pid_t id = static_cast<pid_t>(program.processId);
+    // Should the group not have been made, the program is ended alone.
+    if (kill(-id, SIGKILL) != 0 && !program.finished) kill(id, SIGKILL);
     if (program.finished) return;
     int raw = 0;
-    waitpid(static_cast<pid_t>(program.processId), &raw, 0);
+    waitpid(id, &raw, 0);
     program.finished = true;
     program.status = statusOf(raw);
 }
