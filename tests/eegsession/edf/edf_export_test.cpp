@@ -9,7 +9,9 @@
 #include <utime.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
@@ -44,6 +46,40 @@ TEST(EdfExportJob, InterruptionLeavesThePreviousFile) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 }
+
+// A local time zone for the length of a test, 5 h 30 min ahead of UTC and
+// without summer time, so that local time and UTC differ on every machine.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        set(zone);
+    }
+    ~LocalZone() { set(hadOld_ ? old_.c_str() : nullptr); }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    static void set(const char* zone) {
+#ifdef _WIN32
+        _putenv_s("TZ", zone != nullptr ? zone : "");
+        _tzset();
+#else
+        if (zone != nullptr) {
+            setenv("TZ", zone, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+#endif
+    }
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+const char* const kAheadOfUtc = "EEG-5:30";
 
 struct LocalTime {
     int year, month, day, hour, minute, second;
@@ -97,6 +133,7 @@ DefaultStartRun exportWithoutStart(const LocalTime& modified) {
 }
 
 TEST(EdfExportJob, DefaultStartIsTenSecondsBeforeTheFirstWindowWasLastWritten) {
+    const LocalZone zone(kAheadOfUtc);
     const struct {
         LocalTime modified;
         const char* date;
@@ -117,6 +154,7 @@ TEST(EdfExportJob, DefaultStartIsTenSecondsBeforeTheFirstWindowWasLastWritten) {
 }
 
 TEST(EdfExportJob, DefaultStartOutsideEdfsYearsIsRefusedWithAWayOut) {
+    const LocalZone zone(kAheadOfUtc);
     for (const LocalTime& modified : {LocalTime{1985, 1, 1, 0, 0, 9}, LocalTime{2085, 1, 1, 0, 0, 10},
                                       LocalTime{1980, 7, 1, 12, 0, 0}}) {
         const DefaultStartRun run = exportWithoutStart(modified);
