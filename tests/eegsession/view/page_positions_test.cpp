@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../bandstats/case_name.h"
@@ -142,16 +143,22 @@ TEST_P(PagePositions, SpansRunFromTheirStartToTheirEnd) {
     }
 }
 
+// Shades are matched to intervals by where they stand, not by their order.
 TEST_P(PagePositions, ShadesCoverTheSpansOverThePlot) {
-    const std::vector<std::string> shades = elements(chart, "rect", "shade");
-    ASSERT_EQ(shades.size(), GetParam().intervals.size());
-    for (std::size_t k = 0; k < shades.size(); ++k) {
-        const PageInterval& interval = GetParam().intervals[k];
+    std::vector<std::pair<double, double>> drawn, expected;
+    for (const std::string& shade : elements(chart, "rect", "shade")) {
+        drawn.emplace_back(number(shade, "x"), number(shade, "width"));
+    }
+    for (const PageInterval& interval : GetParam().intervals) {
         const double start = axis.at(static_cast<double>(interval.startSeconds));
-        const double end = axis.at(static_cast<double>(interval.endSeconds));
-        EXPECT_NEAR(number(shades[k], "x"), start, kTolerance) << "interval " << interval.number;
-        EXPECT_NEAR(number(shades[k], "width"), end - start, kTolerance)
-            << "interval " << interval.number;
+        expected.emplace_back(start, axis.at(static_cast<double>(interval.endSeconds)) - start);
+    }
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        EXPECT_NEAR(drawn[k].first, expected[k].first, kTolerance) << "shade " << k + 1;
+        EXPECT_NEAR(drawn[k].second, expected[k].second, kTolerance) << "shade " << k + 1;
     }
 }
 
