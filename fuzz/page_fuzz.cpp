@@ -1,18 +1,23 @@
-// Draws the view's page from a session made of the fuzzer's bytes: a few
-// intervals with any seconds and any description bytes, maybe a signal panel
-// of a few columns and interval figures of any bit pattern, then marker
-// values of any bit pattern (not a number, infinite, -2, out of range). Beyond what
-// the sanitizers catch: the page is valid UTF-8, and no description adds a
-// single '<' to it (the page with every description emptied has as many).
+// Draws the view's page from a session made of the fuzzer's bytes: the
+// session's and the files' names, a few intervals with any seconds and any
+// description bytes, perhaps a report with any rows (descriptions, share
+// texts, shares, threshold texts), perhaps a signal panel of a few columns
+// and interval figures of any bit pattern, then marker values of any bit pattern (not
+// a number, infinite, -2, out of range); the report's numbers' texts are
+// ASCII, as its reader leaves them. Beyond what the sanitizers catch: the
+// page is valid UTF-8, and no '&', quote, '<' or '>' from any of those texts
+// reaches it unescaped: the page equals, escapes counted as one character,
+// the page drawn with each such character replaced by 'x'.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "page_markup.h"
+#include "session/text_encoding.h"
 #include "view/page.h"
 #include "view/signal_columns.h"
-#include "session/text_encoding.h"
 
 namespace {
 
@@ -26,6 +31,24 @@ struct Bytes {
         std::memcpy(out, data + at, count);
         at += count;
         return true;
+    }
+
+    // A length byte, then that many bytes (as many as are left).
+    std::string text() {
+        std::uint8_t length = 0;
+        take(&length, 1);
+        std::string taken(std::min<std::size_t>(length, size - at), '\0');
+        if (!taken.empty()) take(&taken[0], taken.size());
+        return taken;
+    }
+
+    // The report's numbers reach the page as the report reader read them:
+    // ASCII (see readShare and readDecimal), which the page escapes but does
+    // not convert. Any ASCII here, markup characters and controls among it.
+    std::string asciiText() {
+        std::string taken = text();
+        for (char& c : taken) c = static_cast<char>(c & 0x7F);
+        return taken;
     }
 };
 
@@ -53,46 +76,101 @@ void addSignal(Bytes* bytes, std::size_t intervals, PageSignal* signal) {
     }
 }
 
-PageInput sessionOf(Bytes* bytes, PageSignal* signal) {
-    PageInput input{};
-    input.sessionName = "fuzz";
-    input.markersName = "markers.txt";
-    input.intervalsName = "intervals.txt";
-    input.thresholds = defaultThresholds();
-    std::uint8_t intervals = 0;
-    bytes->take(&intervals, 1);
-    for (int k = 0; k < intervals % 8; ++k) {
+struct Session {
+    SessionReport report;
+    PageSignal signal{0, 1, {}, IntervalSpans{{}, SpanFigures{0, {}}}};
+    PageInput input;
+};
+
+void readIntervals(Bytes* bytes, PageInput* input) {
+    std::uint8_t count = 0;
+    bytes->take(&count, 1);
+    for (int k = 0; k < count % 8; ++k) {
         std::int32_t start = 0, end = 0;
-        std::uint8_t length = 0;
-        if (!bytes->take(&start, 4) || !bytes->take(&end, 4) || !bytes->take(&length, 1)) break;
-        std::string description(std::min<std::size_t>(length, bytes->size - bytes->at), '\0');
-        bytes->take(&description[0], description.size());
-        input.intervals.push_back(PageInterval{k + 1, start, end, description});
+        if (!bytes->take(&start, 4) || !bytes->take(&end, 4)) break;
+        input->intervals.push_back(PageInterval{k + 1, start, end, bytes->text()});
     }
-    std::uint8_t withSignal = 0;
-    bytes->take(&withSignal, 1);
-    if (withSignal % 2 == 1) {
-        addSignal(bytes, input.intervals.size(), signal);
-        input.signal = signal;
+}
+
+void readReport(Bytes* bytes, SessionReport* report) {
+    report->lowThresholdText = bytes->asciiText();
+    report->highThresholdText = bytes->asciiText();
+    float thresholds[2] = {0.0f, 0.0f};
+    bytes->take(thresholds, sizeof thresholds);
+    report->lowThreshold = static_cast<double>(thresholds[0]);
+    report->highThreshold = static_cast<double>(thresholds[1]);
+    std::uint8_t count = 0;
+    bytes->take(&count, 1);
+    for (int k = 0; k < count % 8; ++k) {
+        ReportRow row{};
+        std::uint8_t flags = 0;
+        std::int8_t number = 0;
+        if (!bytes->take(&flags, 1) || !bytes->take(&number, 1)) break;
+        row.summary = (flags & 1) != 0;
+        row.tooShortOrHalfInvalid = (flags & 2) != 0;
+        row.number = number;
+        row.description = bytes->text();
+        for (int band = 0; band < 3; ++band) {
+            float share = 0.0f;
+            bytes->take(&share, 4);
+            row.share[band] = static_cast<double>(share);
+            row.shareText[band] = bytes->asciiText();
+        }
+        report->rows.push_back(row);
+    }
+}
+
+// Names, intervals, a report and a signal panel if the first byte says so,
+// then markers.
+void readSession(Bytes* bytes, Session* session) {
+    PageInput& input = session->input;
+    std::uint8_t flags = 0;
+    bytes->take(&flags, 1);
+    input.sessionName = bytes->text();
+    input.markersName = bytes->text();
+    input.intervalsName = bytes->text();
+    readIntervals(bytes, &input);
+    input.thresholds = defaultThresholds();
+    if ((flags & 1) != 0) {
+        input.reportName = bytes->text();
+        readReport(bytes, &session->report);
+        input.report = &session->report;
+        input.thresholds = reportThresholds(session->report);
+    }
+    if ((flags & 2) != 0) {
+        addSignal(bytes, input.intervals.size(), &session->signal);
+        input.signal = &session->signal;
     }
     float value = 0.0f;
     while (input.markers.size() < 5000 && bytes->take(&value, 4)) input.markers.push_back(value);
-    return input;
 }
 
-std::size_t openings(const std::string& page) {
-    return static_cast<std::size_t>(std::count(page.begin(), page.end(), '<'));
+// The same session with every markup character of every text made an 'x'.
+void neutralise(Session* session) {
+    using pagemarkup::neutral;
+    PageInput& input = session->input;
+    for (std::string* text : {&input.sessionName, &input.markersName, &input.intervalsName,
+                              &input.reportName, &input.thresholds.lowText, &input.thresholds.highText}) {
+        *text = neutral(*text);
+    }
+    for (PageInterval& interval : input.intervals) interval.description = neutral(interval.description);
+    for (ReportRow& row : session->report.rows) {
+        row.description = neutral(row.description);
+        for (std::string& text : row.shareText) text = neutral(text);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Bytes bytes{data, size, 0};
-    PageSignal signal{0, 1, {}, IntervalSpans{{}, SpanFigures{0, {}}}};
-    PageInput input = sessionOf(&bytes, &signal);
-    const std::string page = renderPage(input);
+    Session session{};
+    readSession(&bytes, &session);
+    const std::string page = renderPage(session.input);
     if (!isValidUtf8(page)) std::abort();
-    for (PageInterval& interval : input.intervals) interval.description.clear();
-    if (openings(renderPage(input)) != openings(page)) std::abort();
+    neutralise(&session);
+    if (pagemarkup::entitiesAsX(renderPage(session.input)) != pagemarkup::entitiesAsX(page)) {
+        std::abort();
+    }
     return 0;
 }

@@ -115,7 +115,7 @@ long long lineOfRecordAt(const fs::path& path, long long offset) {
 
 std::vector<IntervalRecord> readIntervals(const fs::path& path) {
     const std::string name = path.string();
-    OpenFile file = openForReading(path);
+    OpenFile file = openAsTheAnalyserReadsIt(path);
     LineCounter lines(path);
     std::vector<IntervalRecord> records;
     for (int number = 1;; ++number) {
@@ -147,7 +147,7 @@ std::vector<IntervalRecord> readIntervals(const fs::path& path) {
 }
 
 std::vector<float> readMarkers(const fs::path& path) {
-    OpenFile file = openForReading(path);
+    OpenFile file = openAsTheAnalyserReadsIt(path);
     auto reader = std::make_unique<MarkerReader>();
     startMarkerReader(reader.get(), file.get(), MARKER_READER_BUFFER);
     std::vector<float> values;

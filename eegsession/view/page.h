@@ -33,9 +33,9 @@ struct PageInput {
     std::string reportName;     // empty: no report
     std::vector<float> markers;  // marker k at index k - 1
     std::vector<PageInterval> intervals;
-    const SessionReport* report;  // null: no report
+    const SessionReport* report = nullptr;  // null: no report
     PageThresholds thresholds;
-    const PageSignal* signal;  // null: no window files
+    const PageSignal* signal = nullptr;  // null: no window files
 };
 
 // The analyser's default thresholds, 1/3 and 2/3 in single precision.

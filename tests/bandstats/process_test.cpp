@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "case_name.h"
 #include "full_disk.h"
+#include "program_guard.h"
 
 namespace {
 
@@ -388,6 +391,42 @@ TEST_F(Bandstats, LongPauseLineIsReadWhole) {
         const eegtest::RunResult result = run("\n\n\n\n\n" + pause + "\n");
         EXPECT_EQ(result.output, textMode(kAllQuestions + "Done.\n"));
         EXPECT_EQ(result.status, 0);
+    }
+}
+
+// The final pause, watched with an input that stays open. Standard output
+// is a file here, so the last line shows only at the end; what the analyser
+// wrote to its report before the pause shows that it has got there.
+TEST_F(Bandstats, WaitsForEnterAfterItsLastLine) {
+    const struct {
+        const char* what;
+        const char* markers;
+        const char* reportHolds;  // once the report holds this, the pause is next
+        const char* lastLine;
+        int status;
+    } cases[] = {
+        {"done", "1 0.5\n2 0.5\n", "Unmarked", "Done.\n", 0},
+        {"failed", "1 0.5\n2 x\n", "", "Invalid record 2 in markers file markers.txt.\n", -1},
+    };
+    for (const auto& c : cases) {
+        fs::remove(folder_ / "TAV_statistics.txt");
+        write("markers.txt", c.markers);
+        write("intervals.txt", "");
+        eegtest::HeldInput input = eegtest::holdInput(folder_);
+        eegtest::StartedProgram analyser = eegtest::startProgram(BANDSTATS_EXE, folder_, input.path, {});
+        const eegtest::ProgramGuard guard(analyser);
+        eegtest::typeInput(input, "\n\n\n\n\n");
+        EXPECT_TRUE(eegtest::waitFor(
+            [&] { return hasReport() && report().find(c.reportHolds) != std::string::npos; },
+            std::chrono::seconds(20)))
+            << c.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(eegtest::isRunning(analyser)) << c.what << ": ended without waiting for Enter";
+        eegtest::typeInput(input, "\n");
+        const eegtest::RunResult result = eegtest::waitForProgram(analyser, std::chrono::seconds(20));
+        eegtest::releaseInput(input);
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.output, textMode(kAllQuestions + c.lastLine)) << c.what;
     }
 }
 

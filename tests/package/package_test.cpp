@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "process_runner.h"
+#include "program_guard.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ TEST_F(StandInSession, RecordsUntilCtrlCThenTheCompanionMarksAndTheAnalyserRepor
     StartedProgram recorder = eegtest::startProgram(
         package / "bin" / kSampler, session, typed(""),
         {{"THINKGEAR_SIM_SPEED", "max"}, {"THINKGEAR_SIM_SAMPLE_LIMIT", "75000"}});
+    const eegtest::ProgramGuard guard(recorder);
     ASSERT_TRUE(eegtest::waitFor(
         [&] { return file("dataLog.txt").find("silent after") != std::string::npos; }, 90s))
         << eegtest::readFile(recorder.output);

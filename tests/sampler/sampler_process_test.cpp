@@ -12,6 +12,7 @@
 
 #include "full_disk.h"
 #include "process_runner.h"
+#include "program_guard.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ TEST_P(RecorderStartup, FailureIsReportedThenPausesAndEndsWithMinusOne) {
     eegtest::writeFile(folder / "window_files" / "stale.txt", "old");
     eegtest::HeldInput input = eegtest::holdInput(folder);
     StartedProgram recorder = start(input.path, c.environment);
+    const eegtest::ProgramGuard guard(recorder);
 
     // The pause: the recorder waits for Enter after its message.
     const std::string expected = textMode("Loading application ....\n" + c.console);
@@ -158,6 +160,7 @@ TEST_F(Recorder, WindowFolderThatCannotBeEmptiedIsReported) {
     placeCompanion();
     const Environment unclearable = eegtest::makeWindowFolderUnclearable(folder);
     StartedProgram recorder = start(typed("\n"), unclearable);
+    const eegtest::ProgramGuard guard(recorder);
     const RunResult result = eegtest::waitForProgram(recorder, 20s);
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(result.output,
@@ -171,6 +174,7 @@ TEST_F(Recorder, MissingWindowFolderIsLeftForTheFirstWindowToReport) {
     placeCompanion();
     fs::remove(folder / "window_files");
     StartedProgram recorder = start(typed("\n"), {{"THINKGEAR_SIM_SPEED", "max"}});
+    const eegtest::ProgramGuard guard(recorder);
     const RunResult result = eegtest::waitForProgram(recorder, 20s);
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(recorderLines(result.output),
@@ -183,7 +187,11 @@ TEST_F(Recorder, MissingWindowFolderIsLeftForTheFirstWindowToReport) {
 TEST_F(Recorder, NoHeadsetMeansEveryPortTriedInOrder) {
     placeCompanion();
     StartedProgram recorder = start(typed("\n"), {{"THINKGEAR_SIM_PORT", "0"}});
-    eegtest::waitForProgram(recorder, 30s);
+    const eegtest::ProgramGuard guard(recorder);
+    const RunResult result = eegtest::waitForProgram(recorder, 30s);
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(recorderLines(result.output),
+              textMode("Loading application ....\nSampler: could not connect to a device.\n"));
     std::string expected;
     for (int port = 1; port <= 256; ++port) expected += "connect \\\\.\\COM" + std::to_string(port) + " -2\n";
     EXPECT_EQ(file("streamLog.txt"), textMode(expected));
@@ -265,6 +273,7 @@ TEST_P(RecorderReplay, WritesEveryAcceptedSampleAndClosesTheLastWindowOnShutdown
                                                 {"THINKGEAR_SIM_SAMPLE_LIMIT", std::to_string(limit)},
                                                 {"THINKGEAR_SIM_READ_ERROR_EVERY",
                                                  GetParam().readErrorEvery}});
+    const eegtest::ProgramGuard guard(recorder);
     ASSERT_TRUE(headsetFellSilent());
     eegtest::terminateProgram(recorder);
     const RunResult result = eegtest::waitForProgram(recorder, 20s);
@@ -295,6 +304,7 @@ TEST_F(Recorder, StreamLogShowsRememberedPortThenTheScan) {
                                                 {"THINKGEAR_SIM_SILENT_PORTS", "9"},
                                                 {"THINKGEAR_SIM_SPEED", "max"},
                                                 {"THINKGEAR_SIM_SAMPLE_LIMIT", "10"}});
+    const eegtest::ProgramGuard guard(recorder);
     ASSERT_TRUE(headsetFellSilent());
     eegtest::terminateProgram(recorder);
     EXPECT_EQ(eegtest::waitForProgram(recorder, 20s).status, -1);
@@ -326,6 +336,7 @@ TEST_F(Recorder, OddPortFilesAreTriedAsGivenOrSkipped) {
         StartedProgram recorder = start(typed(""), {{"THINKGEAR_SIM_PORT", "2"},
                                                     {"THINKGEAR_SIM_SPEED", "max"},
                                                     {"THINKGEAR_SIM_SAMPLE_LIMIT", "10"}});
+        const eegtest::ProgramGuard guard(recorder);
         ASSERT_TRUE(headsetFellSilent()) << c.content;
         eegtest::terminateProgram(recorder);
         EXPECT_EQ(eegtest::waitForProgram(recorder, 20s).status, -1) << c.content;
@@ -343,6 +354,7 @@ TEST_F(Recorder, FolderIsEmptiedBeforeTheCompanionStartsAndItMarksCompleteWindow
     placeCompanion();
     StartedProgram recorder = start(typed(""), {{"THINKGEAR_SIM_SPEED", "max"},
                                                 {"THINKGEAR_SIM_SAMPLE_LIMIT", "16000"}});
+    const eegtest::ProgramGuard guard(recorder);
     ASSERT_TRUE(headsetFellSilent());
     eegtest::interruptProgram(recorder);
     const RunResult result = eegtest::waitForProgram(recorder, 20s);
@@ -366,10 +378,29 @@ TEST_F(Recorder, FolderIsEmptiedBeforeTheCompanionStartsAndItMarksCompleteWindow
     }
 }
 
+// What every test here relies on when it fails half-way: the guard ends the
+// recorder and its companion together, so the companion never outlives the
+// recorder to report that it ended.
+TEST_F(Recorder, GuardEndsTheRecorderAndItsCompanionTogether) {
+    placeCompanion();
+    StartedProgram recorder = start(typed(""), {{"THINKGEAR_SIM_SPEED", "40"}});
+    {
+        const eegtest::ProgramGuard guard(recorder);
+        ASSERT_TRUE(eegtest::waitFor(
+            [&] { return eegtest::readFile(recorder.output).find("TAV: watching") != std::string::npos; },
+            30s));
+    }
+    EXPECT_FALSE(eegtest::isRunning(recorder));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(eegtest::readFile(recorder.output).find("TAV: recorder ended"), std::string::npos)
+        << "the companion outlived the recorder";
+}
+
 TEST_F(Recorder, CtrlCEndsAtOnceWithoutPauseAndLeavesEveryLineComplete) {
     placeCompanion();
     eegtest::HeldInput input = eegtest::holdInput(folder);
     StartedProgram recorder = start(input.path, {{"THINKGEAR_SIM_SPEED", "40"}});
+    const eegtest::ProgramGuard guard(recorder);
     ASSERT_TRUE(eegtest::waitFor([&] { return fs::exists(folder / windowPath(2)); }, 30s));
     // Messages show while the recorder runs, also when its console is a file.
     const std::string loading = eegtest::textMode("Loading application ....\n");

@@ -124,6 +124,18 @@ TEST_F(WindowWriter, FullWindowSwitchesOnNextRawSampleEvenWhenItIsDropped) {
     EXPECT_EQ(run.console, textMode("Sampler: Poor signal\nSampler: Signal resolved\n"));
 }
 
+// The companion reads "w(k+1) exists" as "w(k) is complete", so a full window
+// must be closed by the next raw sample even if nothing follows it that is kept.
+TEST_F(WindowWriter, PoorSampleAloneAfterAFullWindowOpensTheNext) {
+    const Recorded run =
+        record(goodSamples(WINDOW_SAMPLES, 100.0f) + std::vector<Packet>{sample(200.0f, 250.0f)},
+               Acquisition::Interrupted);
+    ASSERT_EQ(run.windows.size(), 2u);
+    EXPECT_EQ(run.windows[0], repeatedLine("21.97", WINDOW_SAMPLES));
+    EXPECT_EQ(run.windows[1], "");
+    EXPECT_EQ(run.console, textMode("Sampler: Poor signal\n"));
+}
+
 TEST_F(WindowWriter, FullWindowStaysTheLastUntilAnotherRawSampleArrives) {
     const Packet noRawSample{1, 0, 0.0f, 55.0f};
     const Recorded run = record(goodSamples(2 * WINDOW_SAMPLES, 1.0f) +

@@ -107,6 +107,12 @@ void terminateProgram(const StartedProgram& program);
 
 bool isRunning(StartedProgram& program);
 
+// Ends the program and every program it started that still runs (the
+// recorder's companion), and reaps it if it had not been. Each started program
+// runs in a group of its own for this (a process group, a job object), which
+// also ends it should the test program itself die. ProgramGuard calls it.
+void endProgramAndItsChildren(StartedProgram& program);
+
 // Waits at most `limit` for the program to end; one still running then is
 // killed and reported with a status no program returns (1000 or more).
 RunResult waitForProgram(StartedProgram& program, std::chrono::milliseconds limit);

@@ -1,12 +1,18 @@
 // Starting, signalling and reaping programs on POSIX for the tests that watch
 // a running recorder: fork and exec, so the child gets its own folder, input,
-// output and environment without touching the test process's.
+// output and environment without touching the test process's. Each started
+// program leads a process group of its own, which the programs it starts join,
+// so that the group can be ended as one.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cstdlib>
 #include <thread>
@@ -23,9 +29,19 @@ int statusOf(int raw) {
     return static_cast<signed char>(WEXITSTATUS(raw));
 }
 
-[[noreturn]] void becomeProgram(const fs::path& program, const fs::path& folder,
+[[noreturn]] void becomeProgram(pid_t testProgram, const fs::path& program, const fs::path& folder,
                                 const fs::path& input, const fs::path& output,
                                 const Environment& environment, const Arguments& arguments) {
+    setpgid(0, 0);
+#ifdef __linux__
+    // Out of the terminal's process group, a Ctrl+C on the test run no longer
+    // reaches the program; it ends with the test program instead (its
+    // companion then ends by itself, as it does after the recorder).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != testProgram) _exit(125);
+#else
+    static_cast<void>(testProgram);
+#endif
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     // Standard error goes to a file too, so nothing the program leaves running
     // (the companion) holds the test runner's output open.
@@ -55,8 +71,11 @@ StartedProgram startProgram(const fs::path& program, const fs::path& folder, con
     const fs::path output = folder.parent_path() / "io" / "stdout.txt";
     fs::create_directories(output.parent_path());
     std::fflush(nullptr);
+    const pid_t self = getpid();
     const pid_t child = fork();
-    if (child == 0) becomeProgram(program, folder, input, output, environment, arguments);
+    if (child == 0) becomeProgram(self, program, folder, input, output, environment, arguments);
+    // Set on both sides, so the group exists before either goes on.
+    if (child > 0) setpgid(child, child);
     return StartedProgram{child, output, child < 0, child < 0 ? 1000 : 0};
 }
 
@@ -86,6 +105,20 @@ RunResult waitForProgram(StartedProgram& program, std::chrono::milliseconds limi
         program.status = 2000;
     }
     return RunResult{program.status, readFile(program.output)};
+}
+
+void endProgramAndItsChildren(StartedProgram& program) {
+    if (program.processId <= 0) return;
+    // The group keeps its number while any member runs, even once its leader
+    // has been reaped; with no member left, the call finds no group.
+    const pid_t id = static_cast<pid_t>(program.processId);
+    // Should the group not have been made, the program is ended alone.
+    if (kill(-id, SIGKILL) != 0 && !program.finished) kill(id, SIGKILL);
+    if (program.finished) return;
+    int raw = 0;
+    waitpid(id, &raw, 0);
+    program.finished = true;
+    program.status = statusOf(raw);
 }
 
 HeldInput holdInput(const fs::path& folder) {

@@ -25,6 +25,25 @@ namespace {
 // The process handles of started programs, kept until each has been reaped so
 // its exit status cannot be lost to a reused process id.
 std::map<long long, HANDLE> processes;
+// Each started program's job, kept until the program and its children are
+// ended; closing the last handle (as when the test program dies) ends them too.
+std::map<long long, HANDLE> jobs;
+
+// A job that ends its processes when its last handle closes, holding
+// `process`; none where the system refuses one (the program then runs alone).
+HANDLE jobFor(HANDLE process) {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    ZeroMemory(&limits, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, process)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
 
 std::wstring widen(const std::string& text) {
     if (text.empty()) return std::wstring();
@@ -153,7 +172,8 @@ StartedProgram startProgram(const fs::path& program, const fs::path& folder, con
     const bool ok = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
                     err != INVALID_HANDLE_VALUE &&
                     CreateProcessW(program.wstring().c_str(), &command[0], nullptr, nullptr, TRUE,
-                                   CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT, &block[0],
+                                   CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                                   &block[0],
                                    folder.wstring().c_str(), &startup, &started);
     for (HANDLE handle : {in, out, err}) {
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -162,6 +182,9 @@ StartedProgram startProgram(const fs::path& program, const fs::path& folder, con
         ADD_FAILURE() << "could not start " << program << " (error " << GetLastError() << ")";
         return StartedProgram{-1, output, true, 1000};
     }
+    // In its job before it runs, so that nothing it starts escapes the job.
+    if (HANDLE job = jobFor(started.hProcess)) jobs[started.dwProcessId] = job;
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     processes[started.dwProcessId] = started.hProcess;
     return StartedProgram{started.dwProcessId, output, false, 0};
@@ -201,6 +224,22 @@ RunResult waitForProgram(StartedProgram& program, std::chrono::milliseconds limi
         reap(program, 2000);
     }
     return RunResult{program.status, readFile(program.output)};
+}
+
+void endProgramAndItsChildren(StartedProgram& program) {
+    const auto job = jobs.find(program.processId);
+    if (job != jobs.end()) {
+        TerminateJobObject(job->second, 2000);
+        CloseHandle(job->second);
+        jobs.erase(job);
+    }
+    if (program.finished) return;
+    const HANDLE process = processes.at(program.processId);
+    TerminateProcess(process, 2000);
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    reap(program, static_cast<int>(code));
 }
 
 // The held input is a named pipe: the program opens its reading end by name,

@@ -1,10 +1,17 @@
 // The export job in the test process: an interruption in the middle leaves
-// the previous file as it was and no temporary beside it.
+// the previous file as it was and no temporary beside it; without --start the
+// recording starts ten seconds before w1 was last written, in local time, and
+// a time EDF cannot hold is refused with a message that says what to do.
 #include "edf/edf_export.h"
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
@@ -38,6 +45,124 @@ TEST(EdfExportJob, InterruptionLeavesThePreviousFile) {
     EXPECT_EQ(eegtest::namesIn(session), (std::vector<std::string>{"session.edf", "window_files"}));
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+}
+
+// A local time zone for the length of a test, 5 h 30 min ahead of UTC and
+// without summer time, so that local time and UTC differ on every machine.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        set(zone);
+    }
+    ~LocalZone() { set(hadOld_ ? old_.c_str() : nullptr); }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    static void set(const char* zone) {
+#ifdef _WIN32
+        _putenv_s("TZ", zone != nullptr ? zone : "");
+        _tzset();
+#else
+        if (zone != nullptr) {
+            setenv("TZ", zone, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+#endif
+    }
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+const char* const kAheadOfUtc = "EEG-5:30";
+
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+
+std::time_t secondsOf(const LocalTime& local) {
+    std::tm fields{};
+    fields.tm_year = local.year - 1900;
+    fields.tm_mon = local.month - 1;
+    fields.tm_mday = local.day;
+    fields.tm_hour = local.hour;
+    fields.tm_min = local.minute;
+    fields.tm_sec = local.second;
+    fields.tm_isdst = -1;
+    return std::mktime(&fields);
+}
+
+// A one-window session whose w1 was last written at `modified`, exported
+// without --start: the header, or the error.
+struct DefaultStartRun {
+    std::string header;
+    std::string error;
+    std::string errorFile;
+};
+
+DefaultStartRun exportWithoutStart(const LocalTime& modified) {
+    const fs::path session = eegtest::freshFolder();
+    eegtest::writeWindows(session, {{5120}, false});
+    const fs::path w1 = session / "window_files" / "w1";
+    utimbuf times{secondsOf(modified), secondsOf(modified)};
+    EXPECT_EQ(utime(w1.string().c_str(), &times), 0);
+    const EdfExportRequest request{session, session / "session.edf",
+                                   {session / "markers.txt", false},
+                                   {session / "intervals.txt", false},
+                                   std::nullopt};
+    DefaultStartRun run;
+    ::testing::internal::CaptureStderr();
+    try {
+        exportEdf(request);
+        run.header = eegtest::readFile(session / "session.edf").substr(0, 256);
+    } catch (const SessionError& error) {
+        run.error = error.what();
+        run.errorFile = error.file();
+    }
+    ::testing::internal::GetCapturedStderr();
+    if (!run.error.empty()) {
+        EXPECT_FALSE(fs::exists(session / "session.edf"));
+        EXPECT_EQ(run.errorFile, w1.string());
+    }
+    return run;
+}
+
+TEST(EdfExportJob, DefaultStartIsTenSecondsBeforeTheFirstWindowWasLastWritten) {
+    const LocalZone zone(kAheadOfUtc);
+    const struct {
+        LocalTime modified;
+        const char* date;
+        const char* time;
+        const char* month;
+    } cases[] = {
+        {{2026, 6, 15, 13, 45, 30}, "15.06.26", "13.45.20", "15-JUN-2026"},
+        {{2026, 1, 1, 0, 0, 5}, "31.12.25", "23.59.55", "31-DEC-2025"},
+        {{1985, 1, 1, 0, 0, 10}, "01.01.85", "00.00.00", "01-JAN-1985"},
+        {{2085, 1, 1, 0, 0, 9}, "31.12.84", "23.59.59", "31-DEC-2084"},
+    };
+    for (const auto& c : cases) {
+        const DefaultStartRun run = exportWithoutStart(c.modified);
+        ASSERT_EQ(run.error, "") << c.date << " " << c.time;
+        EXPECT_EQ(run.header.substr(168, 16), std::string(c.date) + c.time);
+        EXPECT_EQ(run.header.substr(88, 21), std::string("Startdate ") + c.month);
+    }
+}
+
+TEST(EdfExportJob, DefaultStartOutsideEdfsYearsIsRefusedWithAWayOut) {
+    const LocalZone zone(kAheadOfUtc);
+    for (const LocalTime& modified : {LocalTime{1985, 1, 1, 0, 0, 9}, LocalTime{2085, 1, 1, 0, 0, 10},
+                                      LocalTime{1980, 7, 1, 12, 0, 0}}) {
+        const DefaultStartRun run = exportWithoutStart(modified);
+        EXPECT_EQ(run.error,
+                  "its modification time lies outside the years EDF holds (1985 to 2084); "
+                  "give --start")
+            << modified.year;
+    }
 }
 
 TEST(EdfExportJob, StartIsADateAndTimeInEdfsYears) {

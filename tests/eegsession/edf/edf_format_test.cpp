@@ -37,6 +37,19 @@ TEST(EdfHeader, FieldsAtTheirPlaces) {
     EXPECT_EQ(EDF_COUNT_RANGE.highest * MICROVOLTS_PER_COUNT, 7171.875);
 }
 
+// EDF+ spells the month of the recording field in three capitals, English.
+TEST(EdfHeader, NamesEveryMonthOfTheStartdate) {
+    const char* const months[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (int month = 1; month <= 12; ++month) {
+        const std::string header = edfHeader(EdfLayout{{2031, month, 28, 0, 0, 0}, 1, 40});
+        const std::string number = (month < 10 ? "0" : "") + std::to_string(month);
+        EXPECT_EQ(header.substr(88, 27), "Startdate 28-" + std::string(months[month - 1]) + "-2031 X X X")
+            << "month " << month;
+        EXPECT_EQ(header.substr(168, 8), "28." + number + ".31") << "month " << month;
+    }
+}
+
 TEST(EdfRecord, SamplesLittleEndianThenZerosThenAnnotations) {
     const std::int16_t samples[3] = {1, -2, 0x1234};
     const std::string record = edfRecord(samples, 3, "ann");

@@ -101,7 +101,7 @@ TEST(EdfExport, FullDiskLeavesNoOutputAndTheDevice) {
     EXPECT_NE(run.err.find("eegsession: full.edf: cannot write: "), std::string::npos) << run.err;
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"full.edf", "window_files"}));
     EXPECT_TRUE(fs::is_symlink(folder / "full.edf"));
-    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
+    EXPECT_TRUE(fs::is_character_file(eegtest::fullDiskDevice()));
 }
 
 // Written to standard output, the file is the EDF alone: the summary line

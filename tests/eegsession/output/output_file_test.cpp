@@ -1,5 +1,7 @@
 // The temporary-then-rename output: what is left on disk after a commit, a
-// failure, a link and a device.
+// failure, a link and a device. Symbolic links are refused on Windows to a
+// user without the privilege, so there a link that cannot be made skips the
+// test; anywhere else it fails it.
 #include "output/output_file.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,22 @@ namespace fs = std::filesystem;
 using eegtest::namesIn;
 using eegtest::readFile;
 using eegtest::writeFile;
+
+#ifdef _WIN32
+const bool kLinksMayBeRefused = true;
+#else
+const bool kLinksMayBeRefused = false;
+#endif
+
+#define EEG_MAKE_LINK(target, name)                                                    \
+    do {                                                                               \
+        std::error_code linkError;                                                     \
+        fs::create_symlink((target), (name), linkError);                               \
+        if (linkError && kLinksMayBeRefused) {                                         \
+            GTEST_SKIP() << "no symbolic links here: " << linkError.message();         \
+        }                                                                              \
+        ASSERT_FALSE(linkError) << "cannot make a symbolic link: " << linkError.message(); \
+    } while (false)
 
 void writeAndCommit(const fs::path& target, const std::string& text) {
     OutputFile output(target);
@@ -79,9 +97,7 @@ TEST(OutputFile, LinkIsFollowedAndTheTemporaryGoesBesideItsTarget) {
     const fs::path folder = eegtest::freshFolder();
     fs::create_directories(folder / "real");
     writeFile(folder / "real" / "session.edf", "old");
-    std::error_code error;
-    fs::create_symlink(fs::path("real") / "session.edf", folder / "link.edf", error);
-    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    EEG_MAKE_LINK(fs::path("real") / "session.edf", folder / "link.edf");
     {
         OutputFile output(folder / "link.edf");
         output.write("xyz", 3);
@@ -95,9 +111,7 @@ TEST(OutputFile, LinkIsFollowedAndTheTemporaryGoesBesideItsTarget) {
 
 TEST(OutputFile, DanglingLinkCreatesItsTarget) {
     const fs::path folder = eegtest::freshFolder();
-    std::error_code error;
-    fs::create_symlink("made.edf", folder / "link.edf", error);
-    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    EEG_MAKE_LINK("made.edf", folder / "link.edf");
     writeAndCommit(folder / "link.edf", "made");
     EXPECT_TRUE(fs::is_symlink(folder / "link.edf"));
     EXPECT_EQ(readFile(folder / "made.edf"), "made");
@@ -120,18 +134,26 @@ TEST(OutputFile, FullDiskFailsAndTheDeviceStays) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.edf"});
     EXPECT_TRUE(fs::is_symlink(folder / "out.edf"));
-    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
+    EXPECT_TRUE(fs::is_character_file(eegtest::fullDiskDevice()));
 }
 
+// As root the device is a copy of the null device in the scratch root, so a
+// regression replaces the copy, not the system's /dev/null.
 TEST(OutputFile, DeviceIsWrittenStraightThroughAndNeverReplaced) {
     EEG_SKIP_WITHOUT_FULL_DISK();
+    const fs::path device = eegtest::nullDevice();
+    ASSERT_TRUE(fs::is_character_file(device)) << device;
     const fs::path folder = eegtest::freshFolder();
-    std::error_code error;
-    fs::create_symlink("/dev/null", folder / "out.edf", error);
-    ASSERT_FALSE(error);
+    EEG_MAKE_LINK(device, folder / "out.edf");
     writeAndCommit(folder / "out.edf", "into the device");
-    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    EXPECT_TRUE(fs::is_character_file(device)) << device;
+    EXPECT_TRUE(fs::is_symlink(folder / "out.edf"));
+    EXPECT_EQ(fs::read_symlink(folder / "out.edf"), device);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.edf"});
+    const std::string temporaryPrefix = "." + device.filename().string() + ".";
+    for (const std::string& name : namesIn(device.parent_path())) {
+        EXPECT_NE(name.rfind(temporaryPrefix, 0), 0u) << "a temporary beside the device: " << name;
+    }
 }
 
 #ifndef _WIN32

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "../../bandstats/case_name.h"
 #include "intervals.h"
+#include "marker_reader.h"
+#include "markers.h"
 #include "frame/messages.h"
 #include "process_runner.h"
 
@@ -92,6 +95,46 @@ TEST(SessionMarkers, ValuesInFileOrderAsTheAnalyserReadsThem) {
     const fs::path path = fileWith("1 0.0812\r\n2 -2.0000\n\n3 0.3561 4 1e-1\n");
     const std::vector<float> values = readMarkers(path);
     EXPECT_EQ(values, (std::vector<float>{0.0812f, -2.0f, 0.3561f, 0.1f}));
+}
+
+// What the analyser reads from the file opened as it opens it (text mode,
+// where on Windows a Ctrl+Z byte ends the file); empty with `refused` set
+// where it finds an invalid record.
+std::vector<float> analysersMarkers(const fs::path& path, bool* refused) {
+    std::FILE* file = std::fopen(path.string().c_str(), "r");
+    auto reader = std::make_unique<MarkerReader>();
+    startMarkerReader(reader.get(), file, MARKER_READER_BUFFER);
+    std::vector<float> values;
+    *refused = false;
+    for (float value = 0.0f;;) {
+        const MarkerScan scan = readMarker(reader.get(), &value);
+        if (scan == MARKER_END) break;
+        if (scan == MARKER_INVALID) {
+            *refused = true;
+            break;
+        }
+        values.push_back(value);
+    }
+    std::fclose(file);
+    return *refused ? std::vector<float>() : values;
+}
+
+TEST(SessionMarkers, EndWhereTheAnalysersReadingEnds) {
+    for (const std::string& bytes : {"1 0.5\n2 0.25\n\x1A"s, "1 0.5\n2 0.25\x1A\n3 0.75\n"s,
+                                    "1 0.5\n\x1A" "2 0.25\n"s}) {
+        const fs::path path = fileWith(bytes);
+        bool analyserRefused = false;
+        const std::vector<float> expected = analysersMarkers(path, &analyserRefused);
+        bool refused = false;
+        std::vector<float> values;
+        try {
+            values = readMarkers(path);
+        } catch (const SessionError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, analyserRefused) << bytes;
+        EXPECT_EQ(values, expected) << bytes;
+    }
 }
 
 enum Reader { INTERVALS, MARKERS };

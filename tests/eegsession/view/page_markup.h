@@ -1,6 +1,9 @@
 // Reading the view's page back in the tests: its elements by tag and class,
-// their attributes, the texts of its SVG titles and the points of a path.
-// Enough of HTML for the markup the page writes, not a general parser.
+// their attributes, the texts of its SVG titles and the points of a path, and
+// the page with the text from the files made neutral, to show that text never
+// becomes markup. Enough of HTML for the markup the page writes, not a general
+// parser. Header-only and free of GoogleTest, so the page's fuzz target uses
+// it too.
 #pragma once
 
 #include <cstdlib>
@@ -85,6 +88,53 @@ inline std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// The characters that would be markup in a text or an attribute value.
+inline bool isMarkupCharacter(char c) {
+    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+}
+
+// Text from a file with every markup character replaced by 'x': drawn, it
+// must give the same page as the text itself, except that each escape of a
+// markup character stands where the 'x' does (see entitiesAsX).
+inline std::string neutral(std::string text) {
+    for (char& c : text) {
+        if (isMarkupCharacter(c)) c = 'x';
+    }
+    return text;
+}
+
+// The page with the five escapes the page writes each turned into one 'x'.
+// An escaped page of hostile text then equals the page of its neutral text;
+// a markup character that escaped, or an escape missed, leaves a difference.
+inline std::string entitiesAsX(const std::string& html) {
+    static const char* const kEscapes[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+    std::string out;
+    out.reserve(html.size());
+    for (std::size_t at = 0; at < html.size();) {
+        bool replaced = false;
+        for (const char* escape : kEscapes) {
+            const std::size_t length = std::char_traits<char>::length(escape);
+            if (html.compare(at, length, escape) == 0) {
+                out += 'x';
+                at += length;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += html[at++];
+    }
+    return out;
+}
+
+// Where two pages first differ, with a little context, for a failure's message.
+inline std::string firstDifference(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return "at byte " + std::to_string(at) + ": \"" + a.substr(from, 100) + "\" against \"" +
+           b.substr(from, 100) + "\"";
 }
 
 }  // namespace pagemarkup

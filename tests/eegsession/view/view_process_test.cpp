@@ -184,7 +184,7 @@ TEST(ViewProgram, FailedWriteLeavesNoPageAndEndsWithOne) {
     EXPECT_NE(standardErrorOf(folder).find("eegsession: session.html: "), std::string::npos)
         << standardErrorOf(folder);
     EXPECT_TRUE(fs::is_symlink(folder / "session.html"));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_character_file(eegtest::fullDiskDevice()));
 }
 
 TEST(ViewProgram, FollowsALinkGivenAsTheOutput) {
