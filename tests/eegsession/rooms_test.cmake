@@ -3,8 +3,10 @@
 # header without a room is the analyser's, which only the readers may use.
 #   cmake -DSOURCE_DIR=.../eegsession -P rooms_test.cmake
 # A room not on the list is refused too, so a new folder has to say where it
-# stands.
+# stands. The rooms stand in an order, bottom up, and a room may use only
+# rooms below it, so that no list can ever make a circle.
 cmake_minimum_required(VERSION 3.20)
+set(order analyser frame session output edf bands view bids program)
 set(allowed_program frame session output edf bands view bids)
 set(allowed_frame "")
 set(allowed_session frame analyser)
@@ -15,6 +17,9 @@ set(allowed_view frame session output bands)
 set(allowed_bids frame session output edf)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+if(NOT sources)
+  message(FATAL_ERROR "no sources under '${SOURCE_DIR}' (give it as an absolute path)")
+endif()
 set(faults "")
 foreach(source ${sources})
   string(FIND "${source}" "/" slash)
@@ -37,8 +42,15 @@ foreach(source ${sources})
     else()
       set(used analyser)
     endif()
-    if(NOT used STREQUAL room AND NOT used IN_LIST allowed_${room})
+    if(used STREQUAL room)
+      continue()
+    endif()
+    list(FIND order ${room} room_rank)
+    list(FIND order ${used} used_rank)
+    if(NOT used IN_LIST allowed_${room})
       list(APPEND faults "${source}: includes ${header}, but ${room} may not use ${used}")
+    elseif(room_rank EQUAL -1 OR used_rank GREATER_EQUAL room_rank)
+      list(APPEND faults "${source}: includes ${header}, but ${used} does not stand below ${room}")
     endif()
   endforeach()
 endforeach()
