@@ -10,8 +10,8 @@
 #include <limits>
 #include <sstream>
 
-#include "session/input_file.h"
 #include "frame/messages.h"
+#include "session/input_file.h"
 
 namespace {
 

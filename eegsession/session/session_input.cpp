@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "session/input_file.h"
+#include "frame/messages.h"
 #include "intervals.h"
 #include "marker_reader.h"
 #include "markers.h"
-#include "frame/messages.h"
+#include "session/input_file.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <system_error>
 
-#include "session/input_file.h"
 #include "frame/messages.h"
+#include "session/input_file.h"
 
 namespace fs = std::filesystem;
 

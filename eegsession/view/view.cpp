@@ -10,10 +10,10 @@
 
 #include "frame/messages.h"
 #include "output/output_file.h"
-#include "view/page.h"
 #include "session/report_reader.h"
 #include "session/session_input.h"
 #include "session/window_reader.h"
+#include "view/page.h"
 #include "view/signal_columns.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include "bands_session.h"
 #include "process_runner.h"
 #include "session_fixture.h"
-#include "verb_cases.h"
 #include "signal_windows.h"
+#include "verb_cases.h"
 
 namespace {
 

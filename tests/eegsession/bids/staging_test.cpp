@@ -5,8 +5,8 @@
 
 #include "bids/file_lock.h"
 #include "bids/staging.h"
-#include "frame/messages.h"
 #include "dataset_files.h"
+#include "frame/messages.h"
 #include "process_runner.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "full_disk.h"
 #include "frame/messages.h"
+#include "full_disk.h"
 #include "process_runner.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "../../bandstats/case_name.h"
+#include "frame/messages.h"
 #include "intervals.h"
 #include "marker_reader.h"
 #include "markers.h"
-#include "frame/messages.h"
 #include "process_runner.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "page_markup.h"
-#include "view/page_chart.h"
 #include "process_runner.h"
 #include "signal_windows.h"
+#include "view/page_chart.h"
 #include "view/signal_columns.h"
 
 namespace {

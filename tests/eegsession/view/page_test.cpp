@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "../../bandstats/case_name.h"
+#include "page_markup.h"
 #include "view/page_chart.h"
 #include "view/page_text.h"
-#include "page_markup.h"
 
 namespace {
 
