@@ -14,9 +14,9 @@
 namespace {
 
 const VerbOption DATASET_OPTION = {nullptr, "--dataset", "DIR",
-                                   "the BIDS dataset's folder, made if missing (required)"};
-const VerbOption SUBJECT_OPTION = {nullptr, "--subject", "LABEL", "the subject (required)"};
-const VerbOption TASK_OPTION = {nullptr, "--task", "LABEL", "the task (required)"};
+                                   "the BIDS dataset's folder, made if missing (required)", true};
+const VerbOption SUBJECT_OPTION = {nullptr, "--subject", "LABEL", "the subject (required)", true};
+const VerbOption TASK_OPTION = {nullptr, "--task", "LABEL", "the task (required)", true};
 const VerbOption SESSION_OPTION = {nullptr, "--session", "LABEL", "the subject's session"};
 const VerbOption RUN_OPTION = {nullptr, "--run", "N", "the run's index"};
 const VerbOption LINE_FREQUENCY_OPTION = {nullptr, "--line-frequency", "50|60",

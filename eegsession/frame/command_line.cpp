@@ -46,8 +46,8 @@ bool isFlag(const VerbOption& option) { return option.valueName == nullptr; }
 
 std::string optionUsage(const VerbOption& option) {
     const char* name = option.shortName != nullptr ? option.shortName : option.longName;
-    if (isFlag(option)) return std::string(" [") + name + "]";
-    return std::string(" [") + name + " " + option.valueName + "]";
+    const std::string text = isFlag(option) ? name : std::string(name) + " " + option.valueName;
+    return option.required ? " " + text : " [" + text + "]";
 }
 
 void printVerbHelp(const Verb& verb) {

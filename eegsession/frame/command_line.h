@@ -17,6 +17,7 @@ struct VerbOption {
     const char* longName;   // "--markers"; the key of the parsed value
     const char* valueName;  // "FILE"; nullptr for a flag, which takes no value
     const char* help;
+    bool required = false;  // shown without brackets in the usage line; the verb checks it
 };
 
 struct Invocation;

@@ -10,6 +10,8 @@
 namespace {
 
 const VerbOption LEVEL_OPTION = {nullptr, "--level", "N", "how far"};
+const VerbOption NEEDED_LEVEL_OPTION = {nullptr, "--level", "N", "how far (required)", true};
+const VerbOption QUIET_FLAG = {nullptr, "--quiet", nullptr, "say nothing"};
 
 Invocation lastRun{nullptr, {}, {}};
 
@@ -27,7 +29,9 @@ const std::vector<Verb>& testVerbs() {
         {"copy", "copies", "Copies the session.", "copy.out",
          {OUTPUT_OPTION, MARKERS_OPTION, LEVEL_OPTION}, recordRun},
         {"fail", "fails", "Fails on bad input.", "fail.out", {}, failRun},
-        {"refuse", "refuses", "Refuses its option.", "refuse.out", {}, refuseRun}};
+        {"refuse", "refuses", "Refuses its option.", "refuse.out", {}, refuseRun},
+        {"need", "needs its level", "Needs its level.", nullptr, {NEEDED_LEVEL_OPTION, QUIET_FLAG},
+         recordRun}};
     return verbs;
 }
 
@@ -144,6 +148,14 @@ TEST(CommandLine, VerbHelpListsItsOptions) {
               0u);
     EXPECT_NE(outcome.out.find("--level N"), std::string::npos);
     EXPECT_NE(outcome.out.find("copy.out"), std::string::npos);
+}
+
+TEST(CommandLine, UsageShowsARequiredOptionWithoutBracketsAndAFlagWithoutValue) {
+    const Outcome outcome = run({"need", "--help"});
+    EXPECT_EQ(outcome.status, EXIT_DONE);
+    EXPECT_EQ(outcome.out.find("Usage: eegsession need [SESSION_DIR] --level N [--quiet]\n\n"
+                               "Needs its level.\n\nOptions:\n"),
+              0u);
 }
 
 TEST(CommandLine, VersionIsTheProjects) {
