@@ -145,6 +145,22 @@ void reap(StartedProgram& program, int status) {
     processes.erase(found);
 }
 
+// Wine, when many tests start programs at once, now and then refuses a start
+// with ERROR_INTERNAL_ERROR before anything of the program has run; such a
+// start is tried again, a few times, after a pause.
+bool createSuspended(const fs::path& program, std::wstring* command, std::wstring* environment,
+                     const fs::path& folder, STARTUPINFOW* startup, PROCESS_INFORMATION* started) {
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(program.wstring().c_str(), &(*command)[0], nullptr, nullptr, TRUE,
+                           CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                           &(*environment)[0], folder.wstring().c_str(), startup, started)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) return false;
+        Sleep(200);
+    }
+}
+
 }  // namespace
 
 StartedProgram startProgram(const fs::path& program, const fs::path& folder, const fs::path& input,
@@ -171,10 +187,7 @@ StartedProgram startProgram(const fs::path& program, const fs::path& folder, con
     PROCESS_INFORMATION started;
     const bool ok = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
                     err != INVALID_HANDLE_VALUE &&
-                    CreateProcessW(program.wstring().c_str(), &command[0], nullptr, nullptr, TRUE,
-                                   CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                                   &block[0],
-                                   folder.wstring().c_str(), &startup, &started);
+                    createSuspended(program, &command, &block, folder, &startup, &started);
     for (HANDLE handle : {in, out, err}) {
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
