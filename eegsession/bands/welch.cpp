@@ -49,26 +49,43 @@ WelchEstimator::WelchEstimator() : plan_(new Plan) {
 
 WelchEstimator::~WelchEstimator() = default;
 
+PeriodogramSum emptyPeriodogramSum() {
+    PeriodogramSum sum;
+    sum.segments = 0;
+    for (double& d : sum.sum) d = 0.0;
+    return sum;
+}
+
 void WelchEstimator::estimate(const std::int16_t* counts, int samples, Spectrum* spectrum) {
-    spectrum->segments = segmentsIn(samples);
-    for (double& d : spectrum->density) d = 0.0;
+    PeriodogramSum sum = emptyPeriodogramSum();
+    const int segments = segmentsIn(samples);
+    for (int s = 0; s < segments; ++s) addSegment(counts + s * SEGMENT_STEP, &sum);
+    finish(sum, spectrum);
+}
+
+void WelchEstimator::addSegment(const std::int16_t* counts, PeriodogramSum* sum) {
     Plan& plan = *plan_;
-    for (int s = 0; s < spectrum->segments; ++s) {
-        const std::int16_t* first = counts + s * SEGMENT_STEP;
-        double sum = 0.0;
-        for (int n = 0; n < SEGMENT_SAMPLES; ++n) sum += first[n] * MICROVOLTS_PER_COUNT;
-        const double mean = sum / SEGMENT_SAMPLES;
-        for (int n = 0; n < SEGMENT_SAMPLES; ++n) {
-            plan.segment[n] = (first[n] * MICROVOLTS_PER_COUNT - mean) * plan.hann[n];
-        }
-        plan.fft.fwd(plan.transform.data(), plan.segment.data(), SEGMENT_SAMPLES);
-        for (int bin = 0; bin < SPECTRUM_BINS; ++bin) spectrum->density[bin] += std::norm(plan.transform[bin]);
+    double total = 0.0;
+    for (int n = 0; n < SEGMENT_SAMPLES; ++n) total += counts[n] * MICROVOLTS_PER_COUNT;
+    const double mean = total / SEGMENT_SAMPLES;
+    for (int n = 0; n < SEGMENT_SAMPLES; ++n) {
+        plan.segment[n] = (counts[n] * MICROVOLTS_PER_COUNT - mean) * plan.hann[n];
     }
-    if (spectrum->segments == 0) return;
+    plan.fft.fwd(plan.transform.data(), plan.segment.data(), SEGMENT_SAMPLES);
+    for (int bin = 0; bin < SPECTRUM_BINS; ++bin) sum->sum[bin] += std::norm(plan.transform[bin]);
+    sum->segments += 1;
+}
+
+void WelchEstimator::finish(const PeriodogramSum& sum, Spectrum* spectrum) const {
+    spectrum->segments = static_cast<int>(sum.segments);
+    if (sum.segments == 0) {
+        for (double& d : spectrum->density) d = 0.0;
+        return;
+    }
     // One-sided: every bin but 0 Hz and the Nyquist frequency holds its mirror too.
-    const double scale = plan.densityScale / spectrum->segments;
+    const double scale = plan_->densityScale / static_cast<double>(sum.segments);
     for (int bin = 0; bin < SPECTRUM_BINS; ++bin) {
         const bool edge = bin == 0 || bin == SPECTRUM_BINS - 1;
-        spectrum->density[bin] *= edge ? scale : 2.0 * scale;
+        spectrum->density[bin] = sum.sum[bin] * (edge ? scale : 2.0 * scale);
     }
 }

@@ -23,6 +23,16 @@ struct Spectrum {
 // The whole segments that fit in `samples`.
 int segmentsIn(int samples);
 
+// Welch's average under way: the periodograms of the segments added so far,
+// summed. A stretch that spans windows, or several stretches pooled, keeps
+// one of these and adds its segments one at a time.
+struct PeriodogramSum {
+    long long segments;
+    double sum[SPECTRUM_BINS];  // |X|^2 of each bin, summed over the segments
+};
+
+PeriodogramSum emptyPeriodogramSum();
+
 class WelchEstimator {
   public:
     WelchEstimator();
@@ -32,6 +42,13 @@ class WelchEstimator {
 
     // The spectrum of `samples` raw counts (each count * 0.2197265625 uV).
     void estimate(const std::int16_t* counts, int samples, Spectrum* spectrum);
+
+    // Adds the periodogram of one segment of SEGMENT_SAMPLES raw counts.
+    void addSegment(const std::int16_t* counts, PeriodogramSum* sum);
+
+    // The density of the segments summed so far, averaged by their mean
+    // (segments 0 and a density of 0 without any).
+    void finish(const PeriodogramSum& sum, Spectrum* spectrum) const;
 
   private:
     struct Plan;

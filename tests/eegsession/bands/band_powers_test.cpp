@@ -130,4 +130,25 @@ TEST(BandPowers, EstimatorKeepsNothingOfTheWindowBefore) {
     for (int bin = 0; bin < SPECTRUM_BINS; ++bin) ASSERT_EQ(once.density[bin], twice.density[bin]) << bin;
 }
 
+// Segments pooled from two stretches average as Welch does over all of them:
+// each stretch's density weighs by its segments, not by its stretch.
+TEST(BandPowers, PooledSegmentsWeighBySegmentCount) {
+    const SignalContent first{{{6, 200}}, 0, 1}, second{{{31, 20}}, 10, 2};
+    const std::vector<std::int16_t> a = eegtest::signalCounts(first, 1, 2048);  // 3 segments
+    const std::vector<std::int16_t> b = eegtest::signalCounts(second, 2, 1024);  // 1 segment
+    WelchEstimator estimator;
+    Spectrum alone_a, alone_b, pooled;
+    estimator.estimate(a.data(), 2048, &alone_a);
+    estimator.estimate(b.data(), 1024, &alone_b);
+    PeriodogramSum sum = emptyPeriodogramSum();
+    for (int s = 0; s < 3; ++s) estimator.addSegment(a.data() + s * SEGMENT_STEP, &sum);
+    estimator.addSegment(b.data(), &sum);
+    estimator.finish(sum, &pooled);
+    EXPECT_EQ(pooled.segments, 4);
+    for (int bin = 0; bin < SPECTRUM_BINS; ++bin) {
+        const double expected = (3.0 * alone_a.density[bin] + alone_b.density[bin]) / 4.0;
+        ASSERT_NEAR(pooled.density[bin], expected, 1e-12 * (1.0 + expected)) << bin;
+    }
+}
+
 }  // namespace
