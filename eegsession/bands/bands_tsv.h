@@ -19,5 +19,6 @@ std::string windowLine(const WindowFigures& figures);
 
 std::string intervalHeader();
 std::string intervalLine(long long number, const IntervalRecord& record, const SpanFigures& span);
-// The line for all windows: "all", from 0 s to the end of the last window file.
-std::string allWindowsLine(int windowFiles, const SpanFigures& span);
+// The line of the whole recording: interval n/a (so the column reads as
+// numbers), description "all", from 0 s to its samples / 512 s.
+std::string wholeRecordingLine(const SpanFigures& all);

@@ -112,6 +112,21 @@ std::string blocks(const std::vector<std::string>& rows, std::string head) {
     return html + "</div>\n";
 }
 
+// Which stretch each figure describes, since the two differ.
+std::string reportNote(const PageInput& input) {
+    std::string note =
+        "<p class=\"note\">Length, Invalid and the Low, Middle and High shares are the "
+        "report's own figures, over the analyser's stretch: the markers with ordinals "
+        "start / 10 to end / 10 \xE2\x88\x92 1 (whole division), marker k standing for the "
+        "seconds from 10 \xC3\x97 (k \xE2\x88\x92 1). For 665 to 965 s that is 650 s to "
+        "950 s, which the report writes as 660 and 960.";
+    if (input.signal != nullptr) {
+        note += " The Delta to Beta shares beside them are those of bands-intervals.tsv: "
+                "Welch's spectrum of the interval's own samples, from its start to its end.";
+    }
+    return note + "</p>\n";
+}
+
 }  // namespace
 
 std::string reportTables(const PageInput& input) {
@@ -119,7 +134,7 @@ std::string reportTables(const PageInput& input) {
     if (input.report != nullptr) {
         for (const ReportRow& row : input.report->rows) rows.push_back(reportRow(input, row));
         if (rows.empty()) return "<p class=\"note\">The report has no interval lines and no summary.</p>\n";
-        return blocks(rows, withBandShares(kReportHead, input));
+        return reportNote(input) + blocks(rows, withBandShares(kReportHead, input));
     }
     for (const PageInterval& interval : input.intervals) rows.push_back(intervalRow(input, interval));
     if (rows.empty()) return "<p class=\"note\">No report and no intervals.</p>\n";
