@@ -78,7 +78,7 @@ void addSignal(Bytes* bytes, std::size_t intervals, PageSignal* signal) {
 
 struct Session {
     SessionReport report;
-    PageSignal signal{0, 1, {}, IntervalSpans{{}, SpanFigures{{0, 0}, false, 0, {}, 0, 0}}};
+    PageSignal signal{0, 1, {}, IntervalSpans{{}, SpanFigures{{0, 0}, false, 0, {}, 0, 0}}, {}};
     PageInput input;
 };
 

@@ -10,6 +10,7 @@
 #include "frame/messages.h"
 #include "output/output_file.h"
 #include "session/window_reader.h"
+#include "session/window_times.h"
 
 namespace fs = std::filesystem;
 
@@ -64,7 +65,8 @@ BandsSummary writeBandTables(const BandsRequest& request) {
         readIntervalsIfThere(request.intervals).value_or(std::vector<IntervalRecord>{});
     refuseOutputThatIsNoFile(request.output);
     const fs::path intervalsTarget = intervalsOutputPath(request.output);
-    sessionWindowCount(request.sessionDir);
+    const RecordingClock clock =
+        readRecordingClock(request.sessionDir, sessionWindowCount(request.sessionDir));
     const fs::path windowFolder = windowPath(request.sessionDir, 1).parent_path();
     for (const fs::path& target : {request.output, intervalsTarget}) {
         refuseOutputOntoInputs(target, {request.intervals.path}, {windowFolder});
@@ -78,7 +80,8 @@ BandsSummary writeBandTables(const BandsRequest& request) {
     const int windowFiles = streamWindows(
         request.sessionDir,
         [&](const WindowFigures& figures, const Spectrum&, const WindowSamples& samples) {
-            writeText(&windowsOutput, windowLine(figures));
+            const std::size_t k = static_cast<std::size_t>(figures.window) - 1;
+            writeText(&windowsOutput, windowLine(figures, clock.windows[k]));
             tally.addWindow(samples);
             ++lines;
             spectra += figures.segments > 0;

@@ -2,6 +2,7 @@
 #include "bands/bands_tsv.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "session/text_encoding.h"
 
@@ -41,6 +42,12 @@ std::string spanFields(const SpanFigures& span) {
            (spectrum ? numberText(span.mains) : NOT_AVAILABLE) + "\n";
 }
 
+// File times carry nanoseconds; the recorder's closing is good to a few milliseconds.
+std::string clockField(const WindowTime& time, double seconds) {
+    if (!time.known) return NOT_AVAILABLE;
+    return numberText(std::round(seconds * 1000) / 1000);
+}
+
 void appendControlPicture(std::string* out, unsigned char c) {
     const unsigned code = c == 0x7F ? 0x2421u : 0x2400u + c;
     *out += static_cast<char>(0xE0 | (code >> 12));
@@ -71,14 +78,16 @@ std::string descriptionField(const std::string& bytes) {
 }
 
 std::string windowHeader() {
-    return "window\tonset_s\tsamples\tsegments" + bandColumns() + "\tptp_uv\tmains\n";
+    return "window\tonset_s\tsamples\twall_s\tdropped_s\tsegments" + bandColumns() +
+           "\tptp_uv\tmains\n";
 }
 
-std::string windowLine(const WindowFigures& figures) {
+std::string windowLine(const WindowFigures& figures, const WindowTime& time) {
     const bool spectrum = figures.segments > 0;
     return std::to_string(figures.window) + "\t" +
            std::to_string((static_cast<long long>(figures.window) - 1) * 10) + "\t" +
-           std::to_string(figures.samples) + "\t" + std::to_string(figures.segments) +
+           std::to_string(figures.samples) + "\t" + clockField(time, time.wallSeconds) + "\t" +
+           clockField(time, time.droppedSeconds) + "\t" + std::to_string(figures.segments) +
            bandFields(figures.power, spectrum) + "\t" + numberText(figures.peakToPeak) + "\t" +
            (spectrum ? numberText(figures.mains) : NOT_AVAILABLE) + "\n";
 }

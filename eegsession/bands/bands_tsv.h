@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bands/interval_figures.h"
+#include "session/window_times.h"
 
 std::string numberText(double value);
 
@@ -15,7 +16,8 @@ std::string numberText(double value);
 std::string descriptionField(const std::string& bytes);
 
 std::string windowHeader();
-std::string windowLine(const WindowFigures& figures);
+// `time`: the window's wall-clock span and dropped time, to the millisecond.
+std::string windowLine(const WindowFigures& figures, const WindowTime& time);
 
 std::string intervalHeader();
 std::string intervalLine(long long number, const IntervalRecord& record, const SpanFigures& span);

@@ -115,16 +115,14 @@ std::string blocks(const std::vector<std::string>& rows, std::string head) {
 // Which stretch each figure describes, since the two differ.
 std::string reportNote(const PageInput& input) {
     std::string note =
-        "<p class=\"note\">Length, Invalid and the Low, Middle and High shares are the "
-        "report's own figures, over the analyser's stretch: the markers with ordinals "
-        "start / 10 to end / 10 \xE2\x88\x92 1 (whole division), marker k standing for the "
-        "seconds from 10 \xC3\x97 (k \xE2\x88\x92 1). For 665 to 965 s that is 650 s to "
-        "950 s, which the report writes as 660 and 960.";
+        "<p class=\"note\">Length to High % are the report's own, over the markers of "
+        "ordinals start / 10 to end / 10 \xE2\x88\x92 1, marker k from second "
+        "10 \xC3\x97 (k \xE2\x88\x92 1) (665 to 965 s: 650 to 950 s)";
     if (input.signal != nullptr) {
-        note += " The Delta to Beta shares beside them are those of bands-intervals.tsv: "
-                "Welch's spectrum of the interval's own samples, from its start to its end.";
+        note += "; Delta to Beta % are Welch's over the interval's own samples, as in "
+                "bands-intervals.tsv";
     }
-    return note + "</p>\n";
+    return note + ".</p>\n";
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ int windowsPerColumn(int windowFiles) {
 
 PageSignal readPageSignal(const std::filesystem::path& sessionDir,
                           const std::vector<IntervalRecord>& records) {
-    PageSignal signal{sessionWindowCount(sessionDir), 1, {}, {}};
+    PageSignal signal{sessionWindowCount(sessionDir), 1, {}, {}, {}};
+    signal.clock = readRecordingClock(sessionDir, signal.windowFiles);
     SpanTally tally(records);
     signal.windowsPerColumn = windowsPerColumn(signal.windowFiles);
     const int columns = (signal.windowFiles + signal.windowsPerColumn - 1) / signal.windowsPerColumn;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bands/interval_figures.h"
+#include "session/window_times.h"
 
 const int SIGNAL_FIRST_BIN = 2;  // 1 Hz
 const int SIGNAL_BINS = 88;      // 1 Hz up to 45 Hz, in 0.5 Hz bins
@@ -25,6 +26,7 @@ struct PageSignal {
     int windowsPerColumn;  // column c holds windows c * n + 1 to (c + 1) * n
     std::vector<SignalColumn> columns;
     IntervalSpans spans;  // per record of the intervals file, and the whole recording
+    RecordingClock clock;  // the windows' wall-clock spans and dropped time
 };
 
 // How many windows one column holds for `windowFiles` windows.

@@ -4,6 +4,8 @@
 // failure that leaves the previous tables and no temporary.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../../bandstats/case_name.h"
 #include "bands_session.h"
 #include "process_runner.h"
@@ -74,6 +76,27 @@ TEST(BandsTables, WithoutIntervalsFileOnlyTheAllLine) {
     const std::string intervals = readFile(folder / "bands-intervals.tsv");
     EXPECT_EQ(std::count(intervals.begin(), intervals.end(), '\n'), 2);
     EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 24), "n/a\t0\t10\t\"all\"\t0\t5120\t9\t");
+}
+
+// wall_s and dropped_s from the windows' times: w1 made now has no opening
+// time, w3 closed sooner than its samples could arrive.
+TEST(BandsTables, WindowsWallClockAndDroppedTime) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSignalWindows(folder, {{{20, 50}}, 0, 0}, {5120, 5120, 5120, 1000});
+    eegtest::closeWindowsAt(folder, 1.7e9, {0, 12.5, 22.25, 22.5});
+    const Outcome run = runIn(folder, {"bands"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::stringstream table(readFile(folder / "bands.tsv"));
+    std::vector<std::string> columns;
+    for (std::string line; std::getline(table, line);) {
+        std::stringstream fields(line);
+        std::string field, row;
+        for (int k = 0; k < 5 && std::getline(fields, field, '\t'); ++k) row += (k ? " " : "") + field;
+        columns.push_back(row);
+    }
+    EXPECT_EQ(columns, (std::vector<std::string>{"window onset_s samples wall_s dropped_s",
+                                                 "1 0 5120 n/a n/a", "2 10 5120 12.5 2.5",
+                                                 "3 20 5120 9.75 0", "4 30 1000 n/a n/a"}));
 }
 
 TEST(BandsTables, FailureLeavesThePreviousTablesAndNoTemporary) {

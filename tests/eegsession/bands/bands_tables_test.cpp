@@ -42,22 +42,30 @@ TEST(BandTables, NumbersReadBackAsTheSameDouble) {
 
 TEST(BandTables, WindowLineHasEveryColumnAndNaWithoutSpectrum) {
     const std::vector<std::string> header = fields(windowHeader());
-    EXPECT_EQ(header, (std::vector<std::string>{"window", "onset_s", "samples", "segments", "delta",
-                                                "theta", "alpha", "beta", "gamma", "total",
-                                                "rel_delta", "rel_theta", "rel_alpha", "rel_beta",
-                                                "rel_gamma", "ptp_uv", "mains"}));
+    EXPECT_EQ(header, (std::vector<std::string>{"window", "onset_s", "samples", "wall_s",
+                                                "dropped_s", "segments", "delta", "theta", "alpha",
+                                                "beta", "gamma", "total", "rel_delta", "rel_theta",
+                                                "rel_alpha", "rel_beta", "rel_gamma", "ptp_uv",
+                                                "mains"}));
+    const WindowTime clock{true, 12.3456789, 2.3456789};
     WindowFigures full{7, 5120, 9, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
-    const std::vector<std::string> line = fields(windowLine(full));
-    EXPECT_EQ(line, (std::vector<std::string>{"7", "60", "5120", "9", "1", "2", "3", "4", "0", "10",
-                                              "0.1", "0.2", "0.3", "0.4", "0", "12.5", "0.5"}));
+    const std::vector<std::string> line = fields(windowLine(full, clock));
+    EXPECT_EQ(line, (std::vector<std::string>{"7", "60", "5120", "12.346", "2.346", "9", "1", "2",
+                                              "3", "4", "0", "10", "0.1", "0.2", "0.3", "0.4", "0",
+                                              "12.5", "0.5"}));
+    const WindowTime unknown{false, 0, 0};
     const WindowFigures flat{2, 5120, 9, {0, 0, 0, 0, 0, 0}, 0, 0};
-    const std::vector<std::string> flatLine = fields(windowLine(flat));
-    for (std::size_t k = 4; k < 10; ++k) EXPECT_EQ(flatLine[k], "0") << header[k];
-    for (std::size_t k = 10; k < 15; ++k) EXPECT_EQ(flatLine[k], "n/a") << header[k];
+    const std::vector<std::string> flatLine = fields(windowLine(flat, unknown));
+    EXPECT_EQ(flatLine[3], "n/a");
+    EXPECT_EQ(flatLine[4], "n/a");
+    for (std::size_t k = 6; k < 12; ++k) EXPECT_EQ(flatLine[k], "0") << header[k];
+    for (std::size_t k = 12; k < 17; ++k) EXPECT_EQ(flatLine[k], "n/a") << header[k];
     const WindowFigures shortOne{3, 1000, 0, {0, 0, 0, 0, 0, 0}, 0, 3.5};
-    const std::vector<std::string> shortLine = fields(windowLine(shortOne));
+    const std::vector<std::string> shortLine = fields(windowLine(shortOne, WindowTime{true, 3, 1.046875}));
     ASSERT_EQ(shortLine.size(), header.size());
-    for (std::size_t k = 4; k < header.size(); ++k) {
+    EXPECT_EQ(shortLine[3], "3");
+    EXPECT_EQ(shortLine[4], "1.047");
+    for (std::size_t k = 6; k < header.size(); ++k) {
         EXPECT_EQ(shortLine[k], header[k] == "ptp_uv" ? "3.5" : "n/a") << header[k];
     }
 }

@@ -1,6 +1,7 @@
 // The session writer of the tests and the recorder's rendering of a count.
 #include "session_fixture.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "process_runner.h"
@@ -65,6 +66,22 @@ std::string digestOf(const std::string& bytes) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+void setLastWrite(const std::filesystem::path& path, double secondsSince1970) {
+    // The file clock's epoch is not 1970 everywhere: go through "now" on both clocks.
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto offset = std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+        std::chrono::duration<double>(secondsSince1970 - now));
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + offset);
+}
+
+void closeWindowsAt(const std::filesystem::path& session, double base,
+                    const std::vector<double>& closed) {
+    for (std::size_t k = 0; k < closed.size(); ++k) {
+        setLastWrite(session / "window_files" / ("w" + std::to_string(k + 1)), base + closed[k]);
+    }
 }
 
 }  // namespace eegtest

@@ -93,7 +93,7 @@ SpanFigures spanOf(long long segments, const std::array<double, BAND_COUNT>& pow
 // Column c: a density rising with frequency, `c + 1` times louder each column;
 // every third column blank.
 PageSignal madeSignal(int windows) {
-    PageSignal signal{windows, windowsPerColumn(windows), {}, IntervalSpans{{}, spanOf(0, {})}};
+    PageSignal signal{windows, windowsPerColumn(windows), {}, IntervalSpans{{}, spanOf(0, {})}, {}};
     const int columns = (windows + signal.windowsPerColumn - 1) / signal.windowsPerColumn;
     for (int c = 0; c < columns; ++c) {
         SignalColumn column{c % 3 == 2 ? 0 : 1, {}, {1, 2, 3, 4, 0, 10}};
