@@ -118,6 +118,10 @@ TEST(WindowClockFiles, CreationTimeWhereTheFileSystemKeepsOne) {
     const FileTimes made = readFileTimes(windowPath(session, 1));
     if (!made.hasCreation) GTEST_SKIP() << "this file system keeps no creation times";
     eegtest::setLastWrite(windowPath(session, 1), made.created + 3600);
+    const FileTimes set = readFileTimes(windowPath(session, 1));
+    if (!set.hasCreation || set.created != made.created) {
+        GTEST_SKIP() << "this system moves the creation time with the last write (as Wine does)";
+    }
     const RecordingClock clock = readRecordingClock(session, 1);
     EXPECT_TRUE(clock.startFromCreation);
     EXPECT_NEAR(clock.start, made.created, 1e-6);
