@@ -8,7 +8,7 @@
 #include "view/page_text.h"
 
 const char* const DROPPED_STYLE =
-    "<style>\n.dropped-mark { fill: #b0306a; }\n</style>\n";
+    "<style>\n.dropped-mark { fill: #8c510a; }\n</style>\n";
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string droppedSentence(const PageSignal* signal) {
                        " s of poor signal dropped, " + tenths(share) + "% of the clock time";
     const int marked = markedWindows(clock);
     if (marked > 0) {
-        text += " (\xE2\x96\xB2 on the time axis: " + std::to_string(marked) +
+        text += " (a brown tick under the time axis at each of the " + std::to_string(marked) +
                 (marked == 1 ? " window" : " windows") + " with more than 1 s)";
     }
     return text;
@@ -61,7 +61,7 @@ std::string droppedMarks(const PageSignal* signal, const ChartAxis& axis, double
         if (!time.known || !(time.droppedSeconds > DROPPED_SECONDS_UNMARKED)) continue;
         const double onset = static_cast<double>(k) * 10.0;
         const double x = axis.left + onset / axis.endSeconds * axis.width;
-        svg += "<path class=\"dropped-mark\" d=\"M" + coordinate(x) + " " + coordinate(y) + "l-4 7h8z\">"
+        svg += "<path class=\"dropped-mark\" d=\"M" + coordinate(x - 1.5) + " " + coordinate(y) + "h3v8h-3z\">"
                "<title>w" + std::to_string(k + 1) + " from " + std::to_string(k * 10) +
                " s: about " + std::to_string(std::llround(time.droppedSeconds)) +
                " s of poor signal dropped</title></path>\n";

@@ -34,7 +34,7 @@ TEST(DroppedOnThePage, TotalShareAndAMarkPerWindowThatLostMoreThanASecond) {
     const std::string page = renderPage(pageOf(&signal));
     // 6.7 s of 41.7 s of the clock.
     EXPECT_NE(page.find(" \xC2\xB7 about 7 s of poor signal dropped, 16.1% of the clock time "
-                        "(\xE2\x96\xB2 on the time axis: 2 windows with more than 1 s)</p>"),
+                        "(a brown tick under the time axis at each of the 2 windows with more than 1 s)</p>"),
               std::string::npos);
     const std::vector<std::string> marks = elements(page, "path", "dropped-mark");
     ASSERT_EQ(marks.size(), 2u);
@@ -44,7 +44,7 @@ TEST(DroppedOnThePage, TotalShareAndAMarkPerWindowThatLostMoreThanASecond) {
               std::string::npos) << marks[1];
     const ChartAxis axis{56, 1000, 60, 1120};
     EXPECT_EQ(droppedMarks(&signal, axis, 300).substr(0, 50),
-              "<path class=\"dropped-mark\" d=\"M389.3 300l-4 7h8z\">");
+              "<path class=\"dropped-mark\" d=\"M387.8 300h3v8h-3z\">");
 }
 
 TEST(DroppedOnThePage, WindowsWrittenAtSpeedSayTheTimeIsUnknown) {
