@@ -27,6 +27,13 @@ void addPeriodogram(const PeriodogramSum& periodogram, PeriodogramSum* sum) {
 
 }  // namespace
 
+WindowSamples windowSamples(const std::int16_t* counts, int samples, const PeriodogramSum* segments) {
+    if (samples == 0) return WindowSamples{counts, 0, 0, 0, segments};
+    // Two plain passes: the compiler turns each into vector code.
+    return WindowSamples{counts, samples, *std::min_element(counts, counts + samples),
+                         *std::max_element(counts, counts + samples), segments};
+}
+
 SpanTally::SpanTally(const std::vector<IntervalRecord>& records) : samples_(0) {
     const int none = std::numeric_limits<int>::max();
     for (const IntervalRecord& record : records) {
@@ -49,10 +56,12 @@ void SpanTally::addExtremes(const WindowSamples& window) {
         const long long from = std::max(span.range.first, samples_);
         const long long to = std::min(span.range.end, end);
         if (from >= to) continue;
+        const bool whole = from == samples_ && to == end;
         const std::int16_t* counts = window.counts + (from - samples_);
-        const auto extremes = std::minmax_element(counts, counts + (to - from));
-        span.lowest = std::min(span.lowest, static_cast<int>(*extremes.first));
-        span.highest = std::max(span.highest, static_cast<int>(*extremes.second));
+        const int lowest = whole ? window.lowest : *std::min_element(counts, counts + (to - from));
+        const int highest = whole ? window.highest : *std::max_element(counts, counts + (to - from));
+        span.lowest = std::min(span.lowest, lowest);
+        span.highest = std::max(span.highest, highest);
     }
 }
 

@@ -29,14 +29,19 @@ struct IntervalSpans {
     SpanFigures all;
 };
 
-// A window as it streams past: its samples and the periodogram of each of
-// its own segments (segment j from its sample j * 512, segmentsIn(samples)
-// of them), which the window's spectrum was made of.
+// A window as it streams past: its samples, their extremes, and the
+// periodogram of each of its own segments (segment j from its sample j * 512,
+// segmentsIn(samples) of them), which the window's spectrum was made of.
 struct WindowSamples {
     const std::int16_t* counts;
     int samples;
+    int lowest;   // of counts, for a stretch that covers the whole window
+    int highest;
     const PeriodogramSum* segments;
 };
+
+// The window's samples with their extremes worked out.
+WindowSamples windowSamples(const std::int16_t* counts, int samples, const PeriodogramSum* segments);
 
 class SpanTally {
   public:

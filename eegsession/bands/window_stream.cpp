@@ -30,6 +30,7 @@ const int MOST_WINDOW_SEGMENTS = (WINDOW_SAMPLES - SEGMENT_SAMPLES) / SEGMENT_ST
 
 struct Slot {
     WindowFigures figures;
+    WindowSamples samples;
     Spectrum spectrum;
     std::unique_ptr<std::int16_t[]> counts{new std::int16_t[WINDOW_SAMPLES]};
     std::unique_ptr<PeriodogramSum[]> segments{new PeriodogramSum[MOST_WINDOW_SEGMENTS]};
@@ -64,6 +65,7 @@ void analyseWindow(const fs::path& sessionDir, int k, bool last, Worker* worker,
     }
     estimateKeepingSegments(&worker->estimator, lines, slot);
     slot->figures = windowFigures(k, slot->counts.get(), lines, slot->spectrum);
+    slot->samples = windowSamples(slot->counts.get(), lines, slot->segments.get());
 }
 
 // Window first + j goes to slot j; worker w takes every j = w (mod workers).
@@ -117,8 +119,7 @@ int streamWindows(const fs::path& sessionDir, const WindowSink& sink) {
             const Slot& slot = slots[static_cast<std::size_t>(j)];
             if (slot.failure) std::rethrow_exception(slot.failure);
             if (slot.figures.samples == 0) continue;
-            sink(slot.figures, slot.spectrum,
-                 WindowSamples{slot.counts.get(), slot.figures.samples, slot.segments.get()});
+            sink(slot.figures, slot.spectrum, slot.samples);
         }
     }
     return windows;

@@ -72,7 +72,7 @@ IntervalSpans tallied(const Recording& recording, const std::vector<IntervalReco
             segments[j] = emptyPeriodogramSum();
             estimator.addSegment(counts + j * SEGMENT_STEP, &segments[j]);
         }
-        tally.addWindow(WindowSamples{counts, samples, segments.data()});
+        tally.addWindow(windowSamples(counts, samples, segments.data()));
         first += samples;
     }
     return tally.finish();
