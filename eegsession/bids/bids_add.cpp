@@ -172,7 +172,7 @@ EdfExportSummary stageRecording(const BidsRequest& request, Staging* staging) {
     writeStaged(staging, recordingFile(name, "eeg.json"), eegSidecar(facts));
     writeStaged(staging, recordingFile(name, "channels.tsv"), channelsTable());
     writeStaged(staging, recordingFile(name, "events.tsv"),
-                eventsTable(summary.annotations, summary.markers));
+                eventsTable(summary.annotations, summary.markers, summary.dropped));
     if (request.withSource) stageSource(request, summary.windows, staging);
     return summary;
 }

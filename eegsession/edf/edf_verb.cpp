@@ -11,7 +11,7 @@
 
 const VerbOption START_OPTION = {
     nullptr, "--start", "\"YYYY-MM-DD HH:MM:SS\"",
-    "when the recording started, local time (default: w1's modification time less 10 s)"};
+    "when the recording started, local time (default: from w1's file times)"};
 
 namespace {
 

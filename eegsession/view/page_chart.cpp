@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "view/page_dropped.h"
 #include "view/page_text.h"
 #include "view/signal_columns.h"
 
@@ -481,6 +482,8 @@ std::string chartSvg(const PageInput& input) {
     drawSpanShades(&svg, placed, frame);
     drawIndexAxis(&svg, frame);
     drawTimeAxis(&svg, frame, markersPerBand(input.markers.size()));
+    svg += droppedMarks(input.signal, ChartAxis{kLeft, kPlotWidth, frame.endSeconds, kWidth},
+                        frame.stripTop() + kStripHeight);
     drawThresholds(&svg, input.thresholds, frame);
     if (markersPerBand(input.markers.size()) != 0) {
         drawBands(&svg, input.markers, markersPerBand(input.markers.size()), frame);

@@ -188,9 +188,11 @@ void drawRelativeLines(std::string* svg, const PageSignal& signal, const ChartAx
 }
 
 std::string panelTitle(const PageSignal& signal) {
+    long long spectra = 0;
+    for (const SignalColumn& column : signal.columns) spectra += column.spectra;
     std::string title = "<p class=\"signal-title\">Signal: " + std::to_string(signal.windowFiles) +
                         (signal.windowFiles == 1 ? " window" : " windows") + ", " +
-                        std::to_string(signal.spans.all.windows) + " with a spectrum";
+                        std::to_string(spectra) + " with a spectrum";
     if (signal.windowsPerColumn > 1) {
         title += "; " + std::to_string(signal.windowsPerColumn) + " windows combined a column";
     }
@@ -235,7 +237,8 @@ std::string signalPanel(const PageInput& input) {
 
 std::string bandShareHead(const PageInput& input) {
     if (input.signal == nullptr) return "";
-    return "<th title=\"mean band over mean total of the interval's windows\">Delta %</th>"
+    return "<th title=\"share of 1 to 45 Hz in Welch's spectrum of the interval's own samples, "
+           "as in bands-intervals.tsv\">Delta %</th>"
            "<th>Theta %</th><th>Alpha %</th><th>Beta %</th>";
 }
 
@@ -247,8 +250,8 @@ std::string bandShareCells(const PageInput& input, long long number) {
     std::string cells;
     for (int band = 0; band < 4; ++band) {
         double share = 0;
-        if (span != nullptr && span->windows > 0 &&
-            relativePower(span->sum[band], span->sum[TOTAL], &share) && share >= 0 && share <= 1) {
+        if (span != nullptr && span->segments > 0 &&
+            relativePower(span->power[band], span->power[TOTAL], &share) && share >= 0 && share <= 1) {
             cells += "<td class=\"num\">" + percentText(share * 100) + "</td>";
         } else {
             cells += "<td class=\"na\">" + std::string(span == nullptr ? "" : "n/a") + "</td>";

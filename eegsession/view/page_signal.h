@@ -15,6 +15,6 @@ extern const char* const SIGNAL_STYLE;
 std::string signalPanel(const PageInput& input);
 
 // The table's cells of relative bands: the head cells, and the cells of the
-// interval with `number` (from 1), 0 for all windows, -1 for none (blank).
+// interval with `number` (from 1), 0 for the whole recording, -1 for none (blank).
 std::string bandShareHead(const PageInput& input);
 std::string bandShareCells(const PageInput& input, long long number);

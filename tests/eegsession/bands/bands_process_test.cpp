@@ -4,6 +4,8 @@
 // failure that leaves the previous tables and no temporary.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../../bandstats/case_name.h"
 #include "bands_session.h"
 #include "process_runner.h"
@@ -39,7 +41,9 @@ TEST(BandsTables, GoldenSessionGivesTheSameBytesOnEverySystem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, textMode("Wrote bands.tsv: 3 windows, 2 with a spectrum; "
                                 "bands-intervals.tsv: 3 intervals.\n"));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, textMode("eegsession: note: intervals.txt:2: interval 2 runs past the "
+                                "recording's end at 21.3671875 s; its figures are those of its "
+                                "5820 samples up to there\n"));
     EXPECT_EQ(readFile(folder / "bands.tsv"), readFile(GOLDEN / "bands.tsv"))
         << "bands.tsv differs from golden/bands.tsv";
     EXPECT_EQ(readFile(folder / "bands-intervals.tsv"), readFile(GOLDEN / "bands-intervals.tsv"))
@@ -49,14 +53,17 @@ TEST(BandsTables, GoldenSessionGivesTheSameBytesOnEverySystem) {
 TEST(BandsTables, FilesAreFoundAsNamed) {
     const fs::path folder = eegtest::freshFolder();
     eegtest::writeSignalWindows(folder / "rec", {{{10, 50}}, 0, 0}, {5120, 1024});
-    writeFile(folder / "i.txt", "0 20 1 1 0 0 both\n");
+    writeFile(folder / "i.txt", "0 20 1 1 0 0 both\n1 3 1 1 0 0 inside\n\n30 40 1 1 0 0 later\n");
     const Outcome run = runIn(folder, {"bands", "rec", "--intervals", "i.txt", "-o", "out.tsv"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, textMode("Wrote out.tsv: 2 windows, 2 with a spectrum; out-intervals.tsv: "
-                                "1 interval.\n"));
-    EXPECT_EQ(run.err, "");
+                                "3 intervals.\n"));
+    EXPECT_EQ(run.err, textMode("eegsession: note: i.txt:1: interval 1 runs past the recording's "
+                                "end at 12 s; its figures are those of its 6144 samples up to "
+                                "there\neegsession: note: i.txt:4: interval 3 starts after the "
+                                "recording's end at 12 s; it has no samples\n"));
     const std::string intervals = readFile(folder / "out-intervals.tsv");
-    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 16), "1\t0\t20\t\"both\"\t1\t");
+    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 24), "1\t0\t20\t\"both\"\t0\t6144\t11\t");
     EXPECT_EQ(namesIn(folder / "rec"), (std::vector<std::string>{"window_files"}));
 }
 
@@ -68,7 +75,28 @@ TEST(BandsTables, WithoutIntervalsFileOnlyTheAllLine) {
     EXPECT_EQ(run.err, textMode("eegsession: note: intervals.txt not found; skipped\n"));
     const std::string intervals = readFile(folder / "bands-intervals.tsv");
     EXPECT_EQ(std::count(intervals.begin(), intervals.end(), '\n'), 2);
-    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 25), "all\t0\t10\t\"all windows\"\t1\t");
+    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 24), "n/a\t0\t10\t\"all\"\t0\t5120\t9\t");
+}
+
+// wall_s and dropped_s from the windows' times: w1 made now has no opening
+// time, w3 closed sooner than its samples could arrive.
+TEST(BandsTables, WindowsWallClockAndDroppedTime) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSignalWindows(folder, {{{20, 50}}, 0, 0}, {5120, 5120, 5120, 1000});
+    eegtest::closeWindowsAt(folder, 1.7e9, {0, 12.5, 22.25, 22.5});
+    const Outcome run = runIn(folder, {"bands"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::stringstream table(readFile(folder / "bands.tsv"));
+    std::vector<std::string> columns;
+    for (std::string line; std::getline(table, line);) {
+        std::stringstream fields(line);
+        std::string field, row;
+        for (int k = 0; k < 5 && std::getline(fields, field, '\t'); ++k) row += (k ? " " : "") + field;
+        columns.push_back(row);
+    }
+    EXPECT_EQ(columns, (std::vector<std::string>{"window onset_s samples wall_s dropped_s",
+                                                 "1 0 5120 n/a n/a", "2 10 5120 12.5 2.5",
+                                                 "3 20 5120 9.75 0", "4 30 1000 n/a n/a"}));
 }
 
 TEST(BandsTables, FailureLeavesThePreviousTablesAndNoTemporary) {

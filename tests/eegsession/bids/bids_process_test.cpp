@@ -100,6 +100,22 @@ TEST(BidsAdd, WritesTheRecordingItsSidecarsAndItsRows) {
               std::string::npos);
 }
 
+// w2's 700 samples took 14 s of the clock: about 13 s dropped, an event at its onset.
+TEST(BidsAdd, DroppedSignalIsAnEventAtItsWindowsOnset) {
+    const fs::path folder = sessionFolder();
+    eegtest::closeWindowsAt(folder / "session", 1.7e9, {0, 14});
+    const Outcome run = runIn(folder, addOf("01"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(folder / "ds" / "sub-01" / "eeg" / "sub-01_task-rest_events.tsv"),
+              "onset\tduration\ttrial_type\tvalue\n"
+              "0\t10\tTAV\t0.0812\n"
+              "0\t10\tcaf\xC3\xA9 \"cr\xC3\xA8me\"\tn/a\n"
+              "2\t2\tna\xC3\xAFve 'single'\tn/a\n"
+              "10\t10\tTAV\tinvalid\n"
+              "10\t0\tdropped\t13\n"
+              "20\t10\tTAV\t0.3333\n");
+}
+
 TEST(BidsAdd, TheRecordingIsTheEdfVerbsFileAndTheSourceIsCopiedUnchanged) {
     const fs::path folder = sessionFolder();
     writeMakingFolders(folder / "session" / "TAV_statistics.txt", "the report\r\n");

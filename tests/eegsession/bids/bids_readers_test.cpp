@@ -96,6 +96,13 @@ std::vector<DatasetCase> datasetCases() {
              writeMakingFolders(folder / "session" / "markers.txt", "1 -2\n2 0.5\n3 -2\n");
              add(folder, "session", {"--subject", "01"});
          }},
+        {"signal dropped", [](const fs::path& folder) {
+             eegtest::closeWindowsAt(folder / "session", 1.7e9, {0, 14});
+             add(folder, "session", {"--subject", "01"});
+             EXPECT_NE(readFile(folder / "ds" / "sub-01" / "eeg" / "sub-01_task-rest_events.tsv")
+                           .find("10\t0\tdropped\t13\n"),
+                       std::string::npos);
+         }},
         {"with the source", [](const fs::path& folder) {
              writeMakingFolders(folder / "session" / "TAV_statistics.txt", "report\n");
              add(folder, "session", {"--subject", "01", "--with-source"});

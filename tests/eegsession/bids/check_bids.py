@@ -98,8 +98,7 @@ def recording_problems(edf):
     events = read_table(base + "_events.tsv", problems)
     # An interval without a description is an annotation without text in the
     # EDF file, which MNE does not list; the table says n/a for it.
-    from_tsv = sorted((float(row["onset"]), float(row["duration"]),
-                       row["trial_type"] + ("" if row["value"] == "n/a" else " " + row["value"]))
+    from_tsv = sorted((float(row["onset"]), float(row["duration"]), annotation_text(row))
                       for row in events if row["trial_type"] != "n/a")
     onsets = [float(row["onset"]) for row in events]
     if onsets != sorted(onsets):
@@ -107,6 +106,13 @@ def recording_problems(edf):
     if from_edf != from_tsv:
         problems.append("%s: MNE reads %r, the events table holds %r" % (edf, from_edf, from_tsv))
     return problems
+
+
+def annotation_text(row):
+    """The EDF annotation that an events row stands for."""
+    if row["trial_type"] == "dropped":
+        return "Signal dropped (about %s s)" % row["value"]
+    return row["trial_type"] + ("" if row["value"] == "n/a" else " " + row["value"])
 
 
 def main():

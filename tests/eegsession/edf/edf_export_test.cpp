@@ -105,9 +105,9 @@ struct DefaultStartRun {
     std::string errorFile;
 };
 
-DefaultStartRun exportWithoutStart(const LocalTime& modified) {
+DefaultStartRun exportWithoutStart(const LocalTime& modified, int lines = 5120) {
     const fs::path session = eegtest::freshFolder();
-    eegtest::writeWindows(session, {{5120}, false});
+    eegtest::writeWindows(session, {{lines}, false});
     const fs::path w1 = session / "window_files" / "w1";
     utimbuf times{secondsOf(modified), secondsOf(modified)};
     EXPECT_EQ(utime(w1.string().c_str(), &times), 0);
@@ -132,21 +132,25 @@ DefaultStartRun exportWithoutStart(const LocalTime& modified) {
     return run;
 }
 
-TEST(EdfExportJob, DefaultStartIsTenSecondsBeforeTheFirstWindowWasLastWritten) {
+// A w1 made now and last written in the past has no creation time to go by:
+// the start is its last write less its samples' time.
+TEST(EdfExportJob, DefaultStartIsTheFirstWindowsLastWriteLessItsSamples) {
     const LocalZone zone(kAheadOfUtc);
     const struct {
         LocalTime modified;
+        int lines;
         const char* date;
         const char* time;
         const char* month;
     } cases[] = {
-        {{2026, 6, 15, 13, 45, 30}, "15.06.26", "13.45.20", "15-JUN-2026"},
-        {{2026, 1, 1, 0, 0, 5}, "31.12.25", "23.59.55", "31-DEC-2025"},
-        {{1985, 1, 1, 0, 0, 10}, "01.01.85", "00.00.00", "01-JAN-1985"},
-        {{2085, 1, 1, 0, 0, 9}, "31.12.84", "23.59.59", "31-DEC-2084"},
+        {{2026, 6, 15, 13, 45, 30}, 5120, "15.06.26", "13.45.20", "15-JUN-2026"},
+        {{2026, 1, 1, 0, 0, 5}, 5120, "31.12.25", "23.59.55", "31-DEC-2025"},
+        {{1985, 1, 1, 0, 0, 10}, 5120, "01.01.85", "00.00.00", "01-JAN-1985"},
+        {{2026, 6, 15, 13, 45, 30}, 1024, "15.06.26", "13.45.28", "15-JUN-2026"},
+        {{2026, 6, 15, 13, 45, 30}, 1000, "15.06.26", "13.45.28", "15-JUN-2026"},
     };
     for (const auto& c : cases) {
-        const DefaultStartRun run = exportWithoutStart(c.modified);
+        const DefaultStartRun run = exportWithoutStart(c.modified, c.lines);
         ASSERT_EQ(run.error, "") << c.date << " " << c.time;
         EXPECT_EQ(run.header.substr(168, 16), std::string(c.date) + c.time);
         EXPECT_EQ(run.header.substr(88, 21), std::string("Startdate ") + c.month);
@@ -155,14 +159,39 @@ TEST(EdfExportJob, DefaultStartIsTenSecondsBeforeTheFirstWindowWasLastWritten) {
 
 TEST(EdfExportJob, DefaultStartOutsideEdfsYearsIsRefusedWithAWayOut) {
     const LocalZone zone(kAheadOfUtc);
-    for (const LocalTime& modified : {LocalTime{1985, 1, 1, 0, 0, 9}, LocalTime{2085, 1, 1, 0, 0, 10},
-                                      LocalTime{1980, 7, 1, 12, 0, 0}}) {
+    for (const LocalTime& modified : {LocalTime{1985, 1, 1, 0, 0, 9}, LocalTime{1980, 7, 1, 12, 0, 0}}) {
         const DefaultStartRun run = exportWithoutStart(modified);
         EXPECT_EQ(run.error,
-                  "its modification time lies outside the years EDF holds (1985 to 2084); "
-                  "give --start")
+                  "its times put the recording's start outside the years EDF holds (1985 to "
+                  "2084); give --start")
             << modified.year;
     }
+}
+
+// A w1 made now and last written long after: its creation time is the start
+// where the file system keeps one; elsewhere the last write less 10 s, here
+// past EDF's years.
+TEST(EdfExportJob, DefaultStartIsTheFirstWindowsCreationWhereItPassesTheRule) {
+    const LocalZone zone(kAheadOfUtc);
+    const std::time_t before = std::time(nullptr);
+    const DefaultStartRun run = exportWithoutStart(LocalTime{2085, 1, 1, 0, 0, 10});
+    const std::time_t after = std::time(nullptr);
+    if (!run.error.empty()) {
+        EXPECT_EQ(run.error,
+                  "its times put the recording's start outside the years EDF holds (1985 to "
+                  "2084); give --start");
+        return;
+    }
+    bool found = false;
+    for (std::time_t t = before - 1; t <= after && !found; ++t) {
+        const std::tm* local = std::localtime(&t);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%02d.%02d.%02d%02d.%02d.%02d", local->tm_mday,
+                      local->tm_mon + 1, local->tm_year % 100, local->tm_hour, local->tm_min,
+                      local->tm_sec);
+        found = run.header.substr(168, 16) == expected;
+    }
+    EXPECT_TRUE(found) << run.header.substr(168, 16);
 }
 
 TEST(EdfExportJob, StartIsADateAndTimeInEdfsYears) {

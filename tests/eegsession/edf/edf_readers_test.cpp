@@ -205,6 +205,23 @@ std::vector<ReadBackCase> readBackCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, EdfReadBack, ::testing::ValuesIn(readBackCases()),
                          NameByWhat());
 
+// Windows closed later than their samples took: more than 1 s dropped is
+// marked at the window's onset; w1, made now, has no span to go by.
+TEST(EdfReadBackDropped, MarkedWhereMoreThanASecondWasDropped) {
+    const fs::path session = eegtest::freshFolder();
+    const eegtest::SessionWindows windows{{5120, 5120, 5120, 1000}, false};
+    eegtest::writeWindows(session, windows);
+    eegtest::closeWindowsAt(session, 1.7e9, {0, 10.4, 24.1, 27.4});
+    const eegtest::RunResult run = eegtest::runProgram(
+        EEGSESSION_PROGRAM, session, "", {"edf", "--start", "2026-12-21 10:00:00"});
+    ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(session);
+    const std::vector<std::string> lines = windowLines(windows);
+    const std::vector<Expected> expected = withSignalEnd(
+        {{20, -1, "Signal dropped (about 4 s)"}, {30, -1, "Signal dropped (about 1 s)"}}, lines.size());
+    checkWithEdflib(session / "session.edf", lines, expected);
+    checkWithMne(session / "session.edf", session, expected);
+}
+
 // The session whose bytes every build must reproduce (see the process tests).
 TEST(EdfReadBack, SharedSession) {
     const fs::path session = eegtest::freshFolder();

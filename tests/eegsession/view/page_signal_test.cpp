@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "page_markup.h"
@@ -83,17 +84,23 @@ Picture decodedPicture(const std::string& address) {
     return picture;
 }
 
+SpanFigures spanOf(long long segments, const std::array<double, BAND_COUNT>& power) {
+    SpanFigures span{{0, segments * 1024}, false, segments, {}, 0, 0};
+    std::copy(power.begin(), power.end(), span.power);
+    return span;
+}
+
 // Column c: a density rising with frequency, `c + 1` times louder each column;
 // every third column blank.
 PageSignal madeSignal(int windows) {
-    PageSignal signal{windows, windowsPerColumn(windows), {}, IntervalSpans{{}, {0, {}}}};
+    PageSignal signal{windows, windowsPerColumn(windows), {}, IntervalSpans{{}, spanOf(0, {})}, {}};
     const int columns = (windows + signal.windowsPerColumn - 1) / signal.windowsPerColumn;
     for (int c = 0; c < columns; ++c) {
         SignalColumn column{c % 3 == 2 ? 0 : 1, {}, {1, 2, 3, 4, 0, 10}};
         for (int b = 0; b < SIGNAL_BINS; ++b) column.density[b] = column.spectra * (c + 1) * std::pow(10.0, b / 20.0);
         signal.columns.push_back(column);
-        if (column.spectra > 0) addWindow(&signal.spans.all, WindowFigures{c + 1, 5120, 9, {1, 2, 3, 4, 0, 10}, 0, 0});
     }
+    signal.spans.all = spanOf(9, {1, 2, 3, 4, 0, 10});
     return signal;
 }
 
@@ -184,7 +191,7 @@ TEST(SignalPanel, RelativeLinesBreakAtBlankColumns) {
 
 TEST(SignalPanel, TableGainsTheIntervalsRelativeBands) {
     PageSignal signal = madeSignal(7);
-    signal.spans.intervals = {SpanFigures{2, {2, 4, 6, 8, 0, 20}}, SpanFigures{0, {}}};
+    signal.spans.intervals = {spanOf(2, {2, 4, 6, 8, 0, 20}), spanOf(0, {})};
     PageInput input = inputWith(&signal, 7);
     input.intervalsName = "intervals.txt";
     input.intervals = {{1, 0, 30, "rest"}, {2, 50, 40, "backwards"}};
@@ -206,7 +213,7 @@ TEST(SignalPanel, TableGainsTheIntervalsRelativeBands) {
 // All line those of every window, the other summary lines none.
 TEST(SignalPanel, ReportLinesTakeTheirIntervalsOrAllWindows) {
     PageSignal signal = madeSignal(7);
-    signal.spans.intervals = {SpanFigures{1, {5, 0, 5, 0, 0, 10}}};
+    signal.spans.intervals = {spanOf(1, {5, 0, 5, 0, 0, 10})};
     SessionReport report{"0.33", "0.67", 0.33, 0.67, 12, {}};
     const auto row = [](bool summary, long long number, const char* description) {
         return ReportRow{summary, number, description, 0, 10, 1, 0, false, {"0", "100", "0"}, {0, 100, 0}};
@@ -254,8 +261,12 @@ TEST(SignalColumns, ComputedFromTheWindowsAsTheBandsVerbDoes) {
         EXPECT_NEAR(column.density[18] * 0.5, 1800 * 2.0 / 3, 5);
         EXPECT_NEAR(column.power[ALPHA] / column.power[TOTAL], 1, 1e-4);
     }
-    EXPECT_EQ(signal.spans.intervals[0].windows, 2);
-    EXPECT_EQ(signal.spans.all.windows, 3);
+    // The interval's own samples, 10 s to 30 s, and all 16,060 of the recording.
+    EXPECT_EQ(signal.spans.intervals[0].range.first, 5120);
+    EXPECT_EQ(signal.spans.intervals[0].segments, 19);
+    EXPECT_NEAR(signal.spans.intervals[0].power[ALPHA] / signal.spans.intervals[0].power[TOTAL], 1, 1e-4);
+    EXPECT_EQ(signal.spans.all.range.end, 16060);
+    EXPECT_EQ(signal.spans.all.segments, 30);
 }
 
 }  // namespace
