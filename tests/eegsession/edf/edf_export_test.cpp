@@ -6,15 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <utime.h>
-
 #include <csignal>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "local_clock.h"
 #include "process_runner.h"
 #include "session_fixture.h"
 
@@ -47,55 +44,9 @@ TEST(EdfExportJob, InterruptionLeavesThePreviousFile) {
     std::signal(SIGTERM, SIG_DFL);
 }
 
-// A local time zone for the length of a test, 5 h 30 min ahead of UTC and
-// without summer time, so that local time and UTC differ on every machine.
-class LocalZone {
-public:
-    explicit LocalZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        set(zone);
-    }
-    ~LocalZone() { set(hadOld_ ? old_.c_str() : nullptr); }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    static void set(const char* zone) {
-#ifdef _WIN32
-        _putenv_s("TZ", zone != nullptr ? zone : "");
-        _tzset();
-#else
-        if (zone != nullptr) {
-            setenv("TZ", zone, 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-#endif
-    }
-    bool hadOld_ = false;
-    std::string old_;
-};
-
-const char* const kAheadOfUtc = "EEG-5:30";
-
-struct LocalTime {
-    int year, month, day, hour, minute, second;
-};
-
-std::time_t secondsOf(const LocalTime& local) {
-    std::tm fields{};
-    fields.tm_year = local.year - 1900;
-    fields.tm_mon = local.month - 1;
-    fields.tm_mday = local.day;
-    fields.tm_hour = local.hour;
-    fields.tm_min = local.minute;
-    fields.tm_sec = local.second;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
-}
+using eegtest::kAheadOfUtc;
+using eegtest::LocalTime;
+using eegtest::LocalZone;
 
 // A one-window session whose w1 was last written at `modified`, exported
 // without --start: the header, or the error.
@@ -109,8 +60,7 @@ DefaultStartRun exportWithoutStart(const LocalTime& modified) {
     const fs::path session = eegtest::freshFolder();
     eegtest::writeWindows(session, {{5120}, false});
     const fs::path w1 = session / "window_files" / "w1";
-    utimbuf times{secondsOf(modified), secondsOf(modified)};
-    EXPECT_EQ(utime(w1.string().c_str(), &times), 0);
+    EXPECT_TRUE(eegtest::setModified(w1, modified));
     const EdfExportRequest request{session, session / "session.edf",
                                    {session / "markers.txt", false},
                                    {session / "intervals.txt", false},
