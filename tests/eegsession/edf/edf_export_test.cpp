@@ -48,6 +48,41 @@ using eegtest::kAheadOfUtc;
 using eegtest::LocalTime;
 using eegtest::LocalZone;
 
+// An interval is kept only when it ends after it starts; one that ends
+// where it starts holds no time and is skipped with its note, as a
+// backward one is.
+TEST(EdfExportJob, IntervalsThatDoNotEndAfterTheirStartAreSkippedWithANote) {
+    const fs::path session = eegtest::freshFolder();
+    eegtest::writeWindows(session, {{5120}, false});
+    eegtest::writeFile(session / "intervals.txt",
+                       "5 5 1 0 0 0 empty\n"
+                       "5 6 1 0 0 0 one second\n"
+                       "0 0 1 0 0 0 at the start\n"
+                       "7 6 1 0 0 0 backwards\n"
+                       "0 9 1 0 0 0 nine seconds\n");
+    const EdfExportRequest request{session, session / "session.edf",
+                                   {session / "markers.txt", false},
+                                   {session / "intervals.txt", false},
+                                   parseStart("2026-12-21 10:00:00")};
+    ::testing::internal::CaptureStderr();
+    const EdfExportSummary summary = exportEdf(request);
+    const std::string notes = ::testing::internal::GetCapturedStderr();
+    const std::string file = (session / "intervals.txt").string();
+    EXPECT_EQ(notes,
+              "eegsession: note: " + (session / "markers.txt").string() + " not found; skipped\n"
+              "eegsession: note: " + file + ":1: interval 1 ends at 5 s, not after its start at 5 s; skipped\n"
+              "eegsession: note: " + file + ":3: interval 3 ends at 0 s, not after its start at 0 s; skipped\n"
+              "eegsession: note: " + file + ":4: interval 4 ends at 6 s, not after its start at 7 s; skipped\n");
+    EXPECT_EQ(summary.intervals, 2u);
+    ASSERT_EQ(summary.annotations.size(), 2u);
+    EXPECT_EQ(summary.annotations[0].onset, 5 * 512);
+    EXPECT_EQ(summary.annotations[0].duration, 512);
+    EXPECT_EQ(summary.annotations[0].text, "one second");
+    EXPECT_EQ(summary.annotations[1].onset, 0);
+    EXPECT_EQ(summary.annotations[1].duration, 9 * 512);
+    EXPECT_EQ(summary.annotations[1].text, "nine seconds");
+}
+
 // A one-window session whose w1 was last written at `modified`, exported
 // without --start: the header, or the error.
 struct DefaultStartRun {
