@@ -12,6 +12,8 @@
 
 #include "../../bandstats/case_name.h"
 #include "page_markup.h"
+#include "standard_tables.h"
+#include "view/page_text.h"
 
 namespace {
 
@@ -99,6 +101,30 @@ TEST(HostileTextWithoutReport, IntervalDescriptionsAndNamesAreEscapedInTheInterv
         EXPECT_TRUE(escapedAsX == neutralAsX)
             << source.what << ": " << pagemarkup::firstDifference(escapedAsX, neutralAsX);
     }
+}
+
+// Every ASCII byte through the page's escape: HTML's five markup characters
+// as entities, the controls as their pictures, the rest as it is; a file's
+// byte that is no UTF-8 as its Windows-1252 character.
+TEST(PageEscapes, EveryAsciiByteAndEveryFileByte) {
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        std::string expected(1, c);
+        if (c == '&') expected = "&amp;";
+        if (c == '<') expected = "&lt;";
+        if (c == '>') expected = "&gt;";
+        if (c == '"') expected = "&quot;";
+        if (c == '\'') expected = "&#39;";
+        if (b < 0x20 || b == 0x7F) expected = eegtest::controlPicture(static_cast<unsigned char>(b));
+        EXPECT_EQ(escaped(std::string(1, c)), expected) << "byte " << b;
+        EXPECT_EQ(fileText(std::string(1, c)), expected) << "byte " << b;
+    }
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        EXPECT_EQ(fileText(std::string(1, static_cast<char>(byte))), eegtest::windows1252Character(byte))
+            << "byte " << b;
+    }
+    EXPECT_EQ(escaped("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xC3\xA9 \xE2\x82\xAC");
 }
 
 // The report's table shows the whole description from the intervals file
