@@ -12,8 +12,10 @@
 
 #include "../../bandstats/case_name.h"
 #include "page_markup.h"
+#include "session/text_encoding.h"
 #include "standard_tables.h"
 #include "view/page_text.h"
+#include "view/signal_columns.h"
 
 namespace {
 
@@ -48,31 +50,49 @@ struct Session {
     }
 };
 
+// Four windows with a spectrum each, the intervals' bands known: the page
+// then has its signal panel and the table its band columns.
+PageSignal signalOf(const Session& session) {
+    PageSignal signal{4, 1, {}, emptySpans({})};
+    for (int c = 0; c < 4; ++c) {
+        SignalColumn column{1, {}, {1, 2, 3, 4, 0, 10}};
+        for (double& density : column.density) density = c + 1.0;
+        signal.columns.push_back(column);
+        addWindow(&signal.spans.all, WindowFigures{c + 1, 5120, 9, {1, 2, 3, 4, 0, 10}, 0, 0});
+    }
+    signal.spans.intervals.assign(session.input.intervals.size(), SpanFigures{2, {2, 4, 6, 8, 0, 20}});
+    return signal;
+}
+
 struct TextSource {
     const char* what;
     void (*place)(Session* session, const std::string& text);
+    bool anyBytes;  // a file's text as it is; otherwise a number the reader checked
 };
 
 const TextSource kSources[] = {
-    {"session name", [](Session* s, const std::string& t) { s->input.sessionName = t; }},
-    {"markers file name", [](Session* s, const std::string& t) { s->input.markersName = t; }},
-    {"intervals file name", [](Session* s, const std::string& t) { s->input.intervalsName = t; }},
-    {"report file name", [](Session* s, const std::string& t) { s->input.reportName = t; }},
-    {"interval description", [](Session* s, const std::string& t) { s->input.intervals[1].description = t; }},
+    {"session name", [](Session* s, const std::string& t) { s->input.sessionName = t; }, true},
+    {"markers file name", [](Session* s, const std::string& t) { s->input.markersName = t; }, true},
+    {"intervals file name", [](Session* s, const std::string& t) { s->input.intervalsName = t; }, true},
+    {"report file name", [](Session* s, const std::string& t) { s->input.reportName = t; }, true},
+    {"interval description", [](Session* s, const std::string& t) { s->input.intervals[1].description = t; }, true},
     {"report description without its interval",
-     [](Session* s, const std::string& t) { s->report.rows[1].description = t; }},
+     [](Session* s, const std::string& t) { s->report.rows[1].description = t; }, true},
     {"report summary description",
-     [](Session* s, const std::string& t) { s->report.rows[2].description = t; }},
-    {"report share text", [](Session* s, const std::string& t) { s->report.rows[0].shareText[1] = t; }},
-    {"threshold text", [](Session* s, const std::string& t) { s->input.thresholds.highText = t; }},
+     [](Session* s, const std::string& t) { s->report.rows[2].description = t; }, true},
+    {"report share text", [](Session* s, const std::string& t) { s->report.rows[0].shareText[1] = t; }, false},
+    {"threshold text", [](Session* s, const std::string& t) { s->input.thresholds.highText = t; }, false},
 };
 
 void PrintTo(const TextSource& source, std::ostream* out) { *out << source.what; }
 
-std::string pageWith(const TextSource& source, const std::string& text, bool withReport) {
+std::string pageWith(const TextSource& source, const std::string& text, bool withReport,
+                     bool withSignal = false) {
     Session session;
     if (!withReport) session.input.report = nullptr;
     source.place(&session, text);
+    const PageSignal signal = signalOf(session);
+    if (withSignal) session.input.signal = &signal;
     return renderPage(session.input);
 }
 
@@ -88,6 +108,42 @@ TEST_P(HostileText, IsShownEscapedAndChangesNothingElse) {
     EXPECT_TRUE(escapedAsX == neutralAsX) << pagemarkup::firstDifference(escapedAsX, neutralAsX);
 }
 
+// The same with the signal panel drawn and the band columns in the table.
+TEST_P(HostileText, IsShownEscapedBesideTheSignalPanel) {
+    const std::string html = pageWith(GetParam(), kHostile, true, true);
+    ASSERT_NE(html.find("<p class=\"signal-title\">"), std::string::npos);
+    EXPECT_NE(html.find(kHostileEscaped), std::string::npos) << "the text is not shown escaped";
+    EXPECT_EQ(html.find("<i>"), std::string::npos);
+    const std::string escapedAsX = pagemarkup::entitiesAsX(html);
+    const std::string neutralAsX = pagemarkup::entitiesAsX(
+        pageWith(GetParam(), pagemarkup::neutral(kHostile), true, true));
+    EXPECT_TRUE(escapedAsX == neutralAsX) << pagemarkup::firstDifference(escapedAsX, neutralAsX);
+}
+
+// Control characters and bytes that are no UTF-8, long enough to be cut
+// where a label has no room: shown as pictures and as Windows-1252, never as
+// the bytes themselves, and the page stays UTF-8. The report's texts are
+// numbers by the time they reach the page, so they get only the controls.
+TEST_P(HostileText, ControlsAndForeignBytesAreShownAsCharacters) {
+    const bool fromFile = GetParam().anyBytes;
+    const std::string bytes = fromFile ? "a\tb\r\nc\x01\x7F\xE9\x93q\x94 long enough to be cut on a label"
+                                       : "a\tb\r\nc\x01\x7F";
+    const std::string shown =
+        fromFile ? "a\xE2\x90\x89" "b\xE2\x90\x8D\xE2\x90\x8A" "c\xE2\x90\x81\xE2\x90\xA1\xC3\xA9\xE2\x80\x9Cq\xE2\x80\x9D long"
+                 : "a\xE2\x90\x89" "b\xE2\x90\x8D\xE2\x90\x8A" "c\xE2\x90\x81\xE2\x90\xA1";
+    for (const bool withSignal : {false, true}) {
+        const std::string html = pageWith(GetParam(), bytes, true, withSignal);
+        const std::string plain = pageWith(GetParam(), "plain", true, withSignal);
+        EXPECT_NE(html.find(shown), std::string::npos) << "not shown as characters";
+        EXPECT_TRUE(isValidUtf8(html));
+        for (const char control : {'\t', '\r', '\n', '\x01', '\x7F'}) {
+            EXPECT_EQ(pagemarkup::count(html, std::string(1, control)),
+                      pagemarkup::count(plain, std::string(1, control)))
+                << "control " << static_cast<int>(control) << (withSignal ? " with the signal" : "");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, HostileText, ::testing::ValuesIn(kSources), NameByWhat());
 
 // Without a report the table lists the intervals file instead.
@@ -100,6 +156,13 @@ TEST(HostileTextWithoutReport, IntervalDescriptionsAndNamesAreEscapedInTheInterv
         EXPECT_NE(html.find(kHostileEscaped), std::string::npos) << source.what;
         EXPECT_TRUE(escapedAsX == neutralAsX)
             << source.what << ": " << pagemarkup::firstDifference(escapedAsX, neutralAsX);
+        const std::string foreign = pageWith(source, "\x01tab\there \x93q\x94 and more", false, true);
+        EXPECT_NE(foreign.find("\xE2\x90\x81tab\xE2\x90\x89here \xE2\x80\x9Cq\xE2\x80\x9D"),
+                  std::string::npos)
+            << source.what;
+        EXPECT_TRUE(isValidUtf8(foreign)) << source.what;
+        EXPECT_EQ(pagemarkup::count(foreign, "\t"), pagemarkup::count(pageWith(source, "plain", false, true), "\t"))
+            << source.what;
     }
 }
 
