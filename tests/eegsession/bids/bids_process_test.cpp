@@ -124,23 +124,25 @@ TEST(BidsAdd, TheRecordingIsTheEdfVerbsFileAndTheSourceIsCopiedUnchanged) {
 
 // The listing of every file's digest, pinned here and checked by the reader
 // tests with the validator and MNE, is the same for the Windows build.
-TEST(BidsAdd, SharedSessionGivesTheSameDatasetOnEverySystem) {
+// The shared session added twice, in ds/ of the folder returned.
+fs::path sharedDataset() {
     const fs::path folder = sessionFolder();
-    ASSERT_EQ(runIn(folder, addOf("01", {"--with-source", "--reference", "Cz"})).status, 0);
-    ASSERT_EQ(runIn(folder, addOf("02", {"--session", "1", "--run", "1", "--line-frequency", "60"}))
+    EXPECT_EQ(runIn(folder, addOf("01", {"--with-source", "--reference", "Cz"})).status, 0);
+    EXPECT_EQ(runIn(folder, addOf("02", {"--session", "1", "--run", "1", "--line-frequency", "60"}))
                   .status,
               0);
+    return folder;
+}
+
+TEST(BidsAdd, SharedSessionGivesTheSameDatasetOnEverySystem) {
+    const fs::path folder = sharedDataset();
     EXPECT_EQ(eegtest::digestListing(folder / "ds"), readFile(BIDS_GOLDEN_LISTING));
 }
 
 // The same two adds read file by file, not against the digests: what
 // each file says, written out here.
 TEST(BidsAdd, SharedDatasetsFilesSayWhatTheyShould) {
-    const fs::path folder = sessionFolder();
-    ASSERT_EQ(runIn(folder, addOf("01", {"--with-source", "--reference", "Cz"})).status, 0);
-    ASSERT_EQ(runIn(folder, addOf("02", {"--session", "1", "--run", "1", "--line-frequency", "60"}))
-                  .status,
-              0);
+    const fs::path folder = sharedDataset();
     const fs::path ds = folder / "ds";
     std::vector<std::string> files;
     for (const std::string& name : filesUnder(ds)) {

@@ -64,16 +64,6 @@ TEST(ViewProgram, WritesTheExamplesPageAsInGolden) {
         << "the page of the example differs from golden/example-session.html";
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> fieldsOf(const std::string& line, char separator) {
     std::vector<std::string> fields;
     std::istringstream in(line);
@@ -95,7 +85,7 @@ TEST(ViewProgram, ExamplesPageShowsWhatItsFilesHold) {
     ASSERT_EQ(view(folder, {"example"}).status, 0) << standardErrorOf(folder);
     const std::string page = readFile(session / "session.html");
     EXPECT_NE(page.find("<title>Session example</title>"), std::string::npos);
-    const std::vector<std::string> markers = linesOf(readFile(kSource / "examples" / "markers.txt"));
+    const std::vector<std::string> markers = eegtest::splitLines(readFile(kSource / "examples" / "markers.txt"));
     ASSERT_EQ(markers.size(), 360u);
     for (std::size_t k = 0; k < markers.size(); ++k) {
         const double value = std::strtod(markers[k].substr(markers[k].find(' ') + 1).c_str(), nullptr);
@@ -112,8 +102,8 @@ TEST(ViewProgram, ExamplesPageShowsWhatItsFilesHold) {
         const std::string title = "<title>marker " + std::to_string(k + 1) + " at " + clock + ": " + shown + "</title>";
         EXPECT_NE(page.find(title), std::string::npos) << title;
     }
-    const std::vector<std::string> intervals = linesOf(readFile(kSource / "examples" / "intervals.txt"));
-    const std::vector<std::string> report = linesOf(readFile(kSource / "examples" / "TAV_statistics.txt"));
+    const std::vector<std::string> intervals = eegtest::splitLines(readFile(kSource / "examples" / "intervals.txt"));
+    const std::vector<std::string> report = eegtest::splitLines(readFile(kSource / "examples" / "TAV_statistics.txt"));
     ASSERT_EQ(report.size(), 10u);
     for (std::size_t line = 2; line < report.size(); ++line) {
         const std::vector<std::string> f = fieldsOf(report[line], '\t');
