@@ -83,6 +83,38 @@ TEST(EdfExportJob, IntervalsThatDoNotEndAfterTheirStartAreSkippedWithANote) {
     EXPECT_EQ(summary.annotations[1].text, "nine seconds");
 }
 
+// An annotation that starts where the signal ends lies beyond it, as one
+// after it does; each is kept, and counted in one note.
+TEST(EdfExportJob, AnnotationsFromTheEndOfTheSignalOnAreNoted) {
+    const struct {
+        const char* markers;
+        const char* intervals;
+        const char* note;
+    } cases[] = {
+        {"1 0.5\n", "9 10 0 0 0 0 last second\n", ""},
+        {"1 0.5\n2 0.5\n", "0 5 0 0 0 0 a\n",
+         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n", "10 12 0 0 0 0 just after\n",
+         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n2 0.5\n3 0.5\n", "11 12 0 0 0 0 after\n",
+         "eegsession: note: 3 annotations beyond the end of the signal at 10 s; kept\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path session = eegtest::freshFolder();
+        eegtest::writeWindows(session, {{5120}, false});
+        eegtest::writeFile(session / "markers.txt", c.markers);
+        eegtest::writeFile(session / "intervals.txt", c.intervals);
+        const EdfExportRequest request{session, session / "session.edf",
+                                       {session / "markers.txt", false},
+                                       {session / "intervals.txt", false},
+                                       parseStart("2026-12-21 10:00:00")};
+        ::testing::internal::CaptureStderr();
+        const EdfExportSummary summary = exportEdf(request);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.note) << c.markers << c.intervals;
+        EXPECT_EQ(summary.intervals, 1u);
+    }
+}
+
 // A one-window session whose w1 was last written at `modified`, exported
 // without --start: the header, or the error.
 struct DefaultStartRun {
