@@ -120,13 +120,13 @@ TEST_P(HostileText, IsShownEscapedBesideTheSignalPanel) {
     EXPECT_TRUE(escapedAsX == neutralAsX) << pagemarkup::firstDifference(escapedAsX, neutralAsX);
 }
 
-// Control characters and bytes that are no UTF-8, long enough to be cut
-// where a label has no room: shown as pictures and as Windows-1252, never as
-// the bytes themselves, and the page stays UTF-8. The report's texts are
+// Control characters and bytes that are no UTF-8, in a text long enough
+// that a label may lack the room for it: shown as pictures and as
+// Windows-1252, never as the bytes themselves, and the page stays UTF-8. The report's texts are
 // numbers by the time they reach the page, so they get only the controls.
 TEST_P(HostileText, ControlsAndForeignBytesAreShownAsCharacters) {
     const bool fromFile = GetParam().anyBytes;
-    const std::string bytes = fromFile ? "a\tb\r\nc\x01\x7F\xE9\x93q\x94 long enough to be cut on a label"
+    const std::string bytes = fromFile ? "a\tb\r\nc\x01\x7F\xE9\x93q\x94 long enough for a label to lack room"
                                        : "a\tb\r\nc\x01\x7F";
     const std::string shown =
         fromFile ? "a\xE2\x90\x89" "b\xE2\x90\x8D\xE2\x90\x8A" "c\xE2\x90\x81\xE2\x90\xA1\xC3\xA9\xE2\x80\x9Cq\xE2\x80\x9D long"
