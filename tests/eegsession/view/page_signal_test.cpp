@@ -293,7 +293,7 @@ TEST(SignalColumns, CombinedColumnsHoldTheMeanDensityAndSummedPowersOfTheirWindo
     const auto contentOf = [](int window) {
         return eegtest::SignalContent{{{10, 20.0 + 10 * (window % 7)}, {25, 40.0 - 5 * (window % 5)}}, 0, 0};
     };
-    const auto linesOf = [windows](int window) { return window == windows ? 2048 : 5120; };
+    const auto linesOf = [last = windows](int window) { return window == last ? 2048 : 5120; };
     for (int window = 1; window <= windows; ++window) {
         eegtest::writeSignalWindow(session, contentOf(window), window, linesOf(window));
     }
