@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <random>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "bids/disk_flush.h"
 #include "frame/messages.h"

@@ -1,6 +1,7 @@
 // `eegsession view` run as a user runs it, in a folder of its own: the page of
 // the bundled example is the same, byte for byte, as the one in golden/ (so
-// the Windows build writes what the native one writes); the files it takes,
+// the Windows build writes what the native one writes) and shows what the
+// example's files hold, read here from the files; the files it takes,
 // the ones it may go without, and every message of a bad input or a failed
 // write, with its status.
 #include <gtest/gtest.h>
