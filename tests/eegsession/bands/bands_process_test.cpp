@@ -4,7 +4,11 @@
 // failure that leaves the previous tables and no temporary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "../../bandstats/case_name.h"
 #include "bands_session.h"
@@ -48,6 +52,76 @@ TEST(BandsTables, GoldenSessionGivesTheSameBytesOnEverySystem) {
         << "bands.tsv differs from golden/bands.tsv";
     EXPECT_EQ(readFile(folder / "bands-intervals.tsv"), readFile(GOLDEN / "bands-intervals.tsv"))
         << "bands-intervals.tsv differs from golden/bands-intervals.tsv";
+}
+
+std::vector<std::string> tabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', from)) {
+        fields.push_back(line.substr(from, tab - from));
+        from = tab + 1;
+    }
+    fields.push_back(line.substr(from));
+    return fields;
+}
+
+double valueOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The golden session's windows table against what its windows hold, not
+// against the golden file: each window's place, samples and segments of 2 s
+// stepped by 1 s, the total as the sum of the five bands that share 1 to
+// 45 Hz, each share as its band over the total, the range of the raw counts
+// in microvolts, and nothing but n/a where there is no spectrum. The 10 Hz
+// sine of 40 uV holds 800 uV^2, most of the alpha band.
+TEST(BandsTables, GoldenSessionsWindowsTableAgreesWithItsWindows) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeBandsSession(folder);
+    ASSERT_EQ(runIn(folder, {"bands"}).status, 0);
+    const std::string table = readFile(folder / "bands.tsv");
+    std::vector<std::vector<std::string>> lines;
+    for (std::size_t from = 0, end; (end = table.find('\n', from)) != std::string::npos; from = end + 1) {
+        lines.push_back(tabFields(table.substr(from, end - from)));
+    }
+    const std::vector<int>& samples = eegtest::bandsSessionLines();
+    ASSERT_EQ(lines.size(), samples.size() + 1);
+    const std::vector<std::string>& header = lines[0];
+    ASSERT_EQ(header.size(), 19u);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::vector<std::string>& line = lines[k];
+        ASSERT_EQ(line.size(), header.size()) << k;
+        const int count = samples[k - 1];
+        EXPECT_EQ(line[0], std::to_string(k));
+        EXPECT_EQ(line[1], std::to_string((k - 1) * 10));
+        EXPECT_EQ(line[2], std::to_string(count));
+        const int segments = count < 1024 ? 0 : (count - 1024) / 512 + 1;
+        // Written at once, the windows closed sooner than their samples could come.
+        EXPECT_EQ(line[3], "n/a");
+        EXPECT_EQ(line[4], "n/a");
+        EXPECT_EQ(line[5], std::to_string(segments));
+        const std::vector<std::int16_t> counts =
+            eegtest::signalCounts(eegtest::bandsSessionContent(), static_cast<int>(k), count);
+        const auto range = std::minmax_element(counts.begin(), counts.end());
+        EXPECT_EQ(valueOf(line[17]), (*range.second - *range.first) * 0.2197265625) << k;
+        if (segments == 0) {
+            for (std::size_t f = 6; f < header.size(); ++f) {
+                if (f != 17) {
+                    EXPECT_EQ(line[f], "n/a") << header[f];
+                }
+            }
+            continue;
+        }
+        double bands = 0;
+        for (std::size_t f = 6; f < 11; ++f) bands += valueOf(line[f]);
+        const double total = valueOf(line[11]);
+        EXPECT_NEAR(total, bands, 1e-9 * total) << k;
+        for (std::size_t f = 12; f < 17; ++f) {
+            EXPECT_NEAR(valueOf(line[f]), valueOf(line[f - 6]) / total, 1e-12) << header[f];
+        }
+        EXPECT_GT(valueOf(line[8]), 0.8 * 800) << "alpha of window " << k;
+        EXPECT_LT(valueOf(line[8]), 1.25 * 800) << "alpha of window " << k;
+        EXPECT_GT(valueOf(line[8]), valueOf(line[6]) + valueOf(line[7]) + valueOf(line[9]) + valueOf(line[10]))
+            << "alpha is not the largest share in window " << k;
+    }
 }
 
 TEST(BandsTables, FilesAreFoundAsNamed) {

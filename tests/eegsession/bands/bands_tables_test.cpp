@@ -15,6 +15,7 @@
 #include "frame/messages.h"
 #include "process_runner.h"
 #include "signal_windows.h"
+#include "standard_tables.h"
 
 namespace {
 
@@ -84,6 +85,23 @@ TEST(BandTables, DescriptionIsOneQuotedField) {
     };
     for (const auto& c : cases) EXPECT_EQ(descriptionField(c.bytes), c.field) << c.bytes;
     EXPECT_EQ(descriptionField("cr\rlf").find_first_of("\r\n\t"), std::string::npos);
+}
+
+// Every byte in a description: the controls as their pictures, a quote
+// doubled, the rest as it is; bytes that are no UTF-8 as Windows-1252.
+TEST(BandTables, EveryByteOfADescription) {
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        std::string expected(1, c);
+        if (c == '"') expected = "\"\"";
+        if (b < 0x20 || b == 0x7F) expected = eegtest::controlPicture(static_cast<unsigned char>(b));
+        EXPECT_EQ(descriptionField("a" + std::string(1, c) + "b"), "\"a" + expected + "b\"") << "byte " << b;
+    }
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        EXPECT_EQ(descriptionField(std::string(1, static_cast<char>(byte))),
+                  "\"" + eegtest::windows1252Character(byte) + "\"") << "byte " << b;
+    }
 }
 
 TEST(BandTables, IntervalLineGivesWhatItsSamplesHold) {

@@ -10,6 +10,7 @@
 
 #include "../../bandstats/case_name.h"
 #include "bids/file_lock.h"
+#include "bids/json_text.h"
 #include "dataset_files.h"
 #include "process_runner.h"
 #include "session_fixture.h"
@@ -139,13 +140,70 @@ TEST(BidsAdd, TheRecordingIsTheEdfVerbsFileAndTheSourceIsCopiedUnchanged) {
 
 // The listing of every file's digest, pinned here and checked by the reader
 // tests with the validator and MNE, is the same for the Windows build.
-TEST(BidsAdd, SharedSessionGivesTheSameDatasetOnEverySystem) {
+// The shared session added twice, in ds/ of the folder returned.
+fs::path sharedDataset() {
     const fs::path folder = sessionFolder();
-    ASSERT_EQ(runIn(folder, addOf("01", {"--with-source", "--reference", "Cz"})).status, 0);
-    ASSERT_EQ(runIn(folder, addOf("02", {"--session", "1", "--run", "1", "--line-frequency", "60"}))
+    EXPECT_EQ(runIn(folder, addOf("01", {"--with-source", "--reference", "Cz"})).status, 0);
+    EXPECT_EQ(runIn(folder, addOf("02", {"--session", "1", "--run", "1", "--line-frequency", "60"}))
                   .status,
               0);
+    return folder;
+}
+
+TEST(BidsAdd, SharedSessionGivesTheSameDatasetOnEverySystem) {
+    const fs::path folder = sharedDataset();
     EXPECT_EQ(eegtest::digestListing(folder / "ds"), readFile(BIDS_GOLDEN_LISTING));
+}
+
+// The same two adds read file by file, not against the digests: what
+// each file says, written out here.
+TEST(BidsAdd, SharedDatasetsFilesSayWhatTheyShould) {
+    const fs::path folder = sharedDataset();
+    const fs::path ds = folder / "ds";
+    std::vector<std::string> files;
+    for (const std::string& name : filesUnder(ds)) {
+        if (name.back() != '/') files.push_back(name);
+    }
+    const std::string two = "sub-02/ses-1/eeg/sub-02_ses-1_task-rest_run-1_";
+    EXPECT_EQ(files, (std::vector<std::string>{
+                         "README", "dataset_description.json", "participants.json", "participants.tsv",
+                         "sourcedata/sub-01/sub-01_task-rest/intervals.txt",
+                         "sourcedata/sub-01/sub-01_task-rest/markers.txt",
+                         "sourcedata/sub-01/sub-01_task-rest/window_files/w1",
+                         "sourcedata/sub-01/sub-01_task-rest/window_files/w2",
+                         "sub-01/eeg/sub-01_task-rest_channels.tsv", "sub-01/eeg/sub-01_task-rest_eeg.edf",
+                         "sub-01/eeg/sub-01_task-rest_eeg.json", "sub-01/eeg/sub-01_task-rest_events.tsv",
+                         "sub-01/sub-01_scans.tsv", two + "channels.tsv", two + "eeg.edf", two + "eeg.json",
+                         two + "events.tsv", "sub-02/ses-1/sub-02_ses-1_scans.tsv",
+                         "task-rest_events.json"}));
+    EXPECT_EQ(readFile(ds / "README").substr(0, 7), "ds\n==\n\n");
+    EXPECT_EQ(readFile(ds / "participants.tsv"), "participant_id\nsub-01\nsub-02\n");
+    std::string what;
+    const auto participants = readJsonObject(readFile(ds / "participants.json"), &what);
+    ASSERT_TRUE(participants) << what;
+    ASSERT_EQ(participants->size(), 1u);
+    EXPECT_EQ(participants->at(0).key, "participant_id");
+    const auto events = readJsonObject(readFile(ds / "task-rest_events.json"), &what);
+    ASSERT_TRUE(events) << what;
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_EQ(events->at(0).key, "trial_type");
+    EXPECT_EQ(events->at(1).key, "value");
+    EXPECT_NE(events->at(1).valueText.find("invalid"), std::string::npos);
+    EXPECT_EQ(readFile(ds / (two + "eeg.json")),
+              "{\n  \"TaskName\": \"rest\",\n  \"SamplingFrequency\": 512,\n"
+              "  \"EEGChannelCount\": 1,\n  \"PowerLineFrequency\": 60,\n"
+              "  \"EEGReference\": \"n/a\",\n  \"SoftwareFilters\": \"n/a\",\n"
+              "  \"RecordingType\": \"continuous\",\n  \"RecordingDuration\": 11.3671875\n}\n");
+    EXPECT_NE(readFile(ds / "sub-01/eeg/sub-01_task-rest_eeg.json")
+                  .find("  \"PowerLineFrequency\": \"n/a\",\n  \"EEGReference\": \"Cz\",\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(ds / "sub-02/ses-1/sub-02_ses-1_scans.tsv"),
+              "filename\tacq_time\neeg/sub-02_ses-1_task-rest_run-1_eeg.edf\t2026-12-21T01:02:03\n");
+    EXPECT_EQ(readFile(ds / (two + "eeg.edf")), readFile(ds / "sub-01/eeg/sub-01_task-rest_eeg.edf"));
+    EXPECT_EQ(readFile(ds / (two + "events.tsv")), readFile(ds / "sub-01/eeg/sub-01_task-rest_events.tsv"));
+    EXPECT_EQ(readFile(ds / (two + "channels.tsv")), "name\ttype\tunits\tstatus\nEEG\tEEG\t\xC2\xB5V\tgood\n");
+    EXPECT_EQ(readFile(ds / "sourcedata/sub-01/sub-01_task-rest/window_files/w2"),
+              readFile(folder / "session" / "window_files" / "w2"));
 }
 
 TEST(BidsAdd, ReplaceReplacesTheRecordingsFilesAndRowAndNothingElse) {

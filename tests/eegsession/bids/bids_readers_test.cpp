@@ -19,9 +19,13 @@ namespace fs = std::filesystem;
 using eegtest::readFile;
 using eegtest::writeMakingFolders;
 
+// A start of one-digit month and day, so that the validator sees acq_time's
+// leading zeros; never the day the suite runs.
+const char* const START = "2027-03-04 05:06:07";
+
 void add(const fs::path& folder, const std::string& session, eegtest::Arguments options) {
     eegtest::Arguments arguments = {"bids", session, "--dataset", "ds", "--task", "rest",
-                                    "--start", "2026-12-21 10:00:00"};
+                                    "--start", START};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const eegtest::RunResult run = eegtest::runProgram(EEGSESSION_PROGRAM, folder, "", arguments);
     ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(folder);
@@ -118,7 +122,7 @@ std::vector<DatasetCase> datasetCases() {
                  adds.push_back(eegtest::startProgram(
                      EEGSESSION_PROGRAM, console, folder / "input.txt", {},
                      {"bids", "../../session", "--dataset", "../../ds", "--subject",
-                      "0" + std::to_string(k), "--task", "rest"}));
+                      "0" + std::to_string(k), "--task", "rest", "--start", START}));
              }
              for (eegtest::StartedProgram& program : adds) {
                  EXPECT_EQ(eegtest::waitForProgram(program, std::chrono::seconds(60)).status, 0);

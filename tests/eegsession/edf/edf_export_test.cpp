@@ -6,15 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <utime.h>
-
 #include <csignal>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "local_clock.h"
 #include "process_runner.h"
 #include "session_fixture.h"
 
@@ -47,54 +44,75 @@ TEST(EdfExportJob, InterruptionLeavesThePreviousFile) {
     std::signal(SIGTERM, SIG_DFL);
 }
 
-// A local time zone for the length of a test, 5 h 30 min ahead of UTC and
-// without summer time, so that local time and UTC differ on every machine.
-class LocalZone {
-public:
-    explicit LocalZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        set(zone);
+using eegtest::kAheadOfUtc;
+using eegtest::LocalTime;
+using eegtest::LocalZone;
+
+// An interval is kept only when it ends after it starts; one that ends
+// where it starts holds no time and is skipped with its note, as a
+// backward one is.
+TEST(EdfExportJob, IntervalsThatDoNotEndAfterTheirStartAreSkippedWithANote) {
+    const fs::path session = eegtest::freshFolder();
+    eegtest::writeWindows(session, {{5120}, false});
+    eegtest::writeFile(session / "intervals.txt",
+                       "5 5 1 0 0 0 empty\n"
+                       "5 6 1 0 0 0 one second\n"
+                       "0 0 1 0 0 0 at the start\n"
+                       "7 6 1 0 0 0 backwards\n"
+                       "0 9 1 0 0 0 nine seconds\n");
+    const EdfExportRequest request{session, session / "session.edf",
+                                   {session / "markers.txt", false},
+                                   {session / "intervals.txt", false},
+                                   parseStart("2026-12-21 10:00:00")};
+    ::testing::internal::CaptureStderr();
+    const EdfExportSummary summary = exportEdf(request);
+    const std::string notes = ::testing::internal::GetCapturedStderr();
+    const std::string file = (session / "intervals.txt").string();
+    EXPECT_EQ(notes,
+              "eegsession: note: " + (session / "markers.txt").string() + " not found; skipped\n"
+              "eegsession: note: " + file + ":1: interval 1 ends at 5 s, not after its start at 5 s; skipped\n"
+              "eegsession: note: " + file + ":3: interval 3 ends at 0 s, not after its start at 0 s; skipped\n"
+              "eegsession: note: " + file + ":4: interval 4 ends at 6 s, not after its start at 7 s; skipped\n");
+    EXPECT_EQ(summary.intervals, 2u);
+    ASSERT_EQ(summary.annotations.size(), 2u);
+    EXPECT_EQ(summary.annotations[0].onset, 5 * 512);
+    EXPECT_EQ(summary.annotations[0].duration, 512);
+    EXPECT_EQ(summary.annotations[0].text, "one second");
+    EXPECT_EQ(summary.annotations[1].onset, 0);
+    EXPECT_EQ(summary.annotations[1].duration, 9 * 512);
+    EXPECT_EQ(summary.annotations[1].text, "nine seconds");
+}
+
+// An annotation that starts where the signal ends lies beyond it, as one
+// after it does; each is kept, and counted in one note.
+TEST(EdfExportJob, AnnotationsFromTheEndOfTheSignalOnAreNoted) {
+    const struct {
+        const char* markers;
+        const char* intervals;
+        const char* note;
+    } cases[] = {
+        {"1 0.5\n", "9 10 0 0 0 0 last second\n", ""},
+        {"1 0.5\n2 0.5\n", "0 5 0 0 0 0 a\n",
+         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n", "10 12 0 0 0 0 just after\n",
+         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n2 0.5\n3 0.5\n", "11 12 0 0 0 0 after\n",
+         "eegsession: note: 3 annotations beyond the end of the signal at 10 s; kept\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path session = eegtest::freshFolder();
+        eegtest::writeWindows(session, {{5120}, false});
+        eegtest::writeFile(session / "markers.txt", c.markers);
+        eegtest::writeFile(session / "intervals.txt", c.intervals);
+        const EdfExportRequest request{session, session / "session.edf",
+                                       {session / "markers.txt", false},
+                                       {session / "intervals.txt", false},
+                                       parseStart("2026-12-21 10:00:00")};
+        ::testing::internal::CaptureStderr();
+        const EdfExportSummary summary = exportEdf(request);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.note) << c.markers << c.intervals;
+        EXPECT_EQ(summary.intervals, 1u);
     }
-    ~LocalZone() { set(hadOld_ ? old_.c_str() : nullptr); }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    static void set(const char* zone) {
-#ifdef _WIN32
-        _putenv_s("TZ", zone != nullptr ? zone : "");
-        _tzset();
-#else
-        if (zone != nullptr) {
-            setenv("TZ", zone, 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-#endif
-    }
-    bool hadOld_ = false;
-    std::string old_;
-};
-
-const char* const kAheadOfUtc = "EEG-5:30";
-
-struct LocalTime {
-    int year, month, day, hour, minute, second;
-};
-
-std::time_t secondsOf(const LocalTime& local) {
-    std::tm fields{};
-    fields.tm_year = local.year - 1900;
-    fields.tm_mon = local.month - 1;
-    fields.tm_mday = local.day;
-    fields.tm_hour = local.hour;
-    fields.tm_min = local.minute;
-    fields.tm_sec = local.second;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
 }
 
 // A one-window session whose w1 was last written at `modified`, exported
@@ -109,8 +127,7 @@ DefaultStartRun exportWithoutStart(const LocalTime& modified, int lines = 5120) 
     const fs::path session = eegtest::freshFolder();
     eegtest::writeWindows(session, {{lines}, false});
     const fs::path w1 = session / "window_files" / "w1";
-    utimbuf times{secondsOf(modified), secondsOf(modified)};
-    EXPECT_EQ(utime(w1.string().c_str(), &times), 0);
+    EXPECT_TRUE(eegtest::setModified(w1, modified));
     const EdfExportRequest request{session, session / "session.edf",
                                    {session / "markers.txt", false},
                                    {session / "intervals.txt", false},

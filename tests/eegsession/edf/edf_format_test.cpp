@@ -87,6 +87,18 @@ TEST(AnnotationList, OnsetDurationAndText) {
     EXPECT_EQ(timeKeepingList(3), "+3\x14\x14\0"s);
 }
 
+// A TAL's text holds every byte but the three that delimit TALs: 0x14,
+// 0x15 and NUL, each shown as a space.
+TEST(AnnotationList, EveryByteOfTheTextButTheDelimitersStays) {
+    for (int b = 0; b <= 0xFF; ++b) {
+        const char c = static_cast<char>(b);
+        const char shown = b == 0x00 || b == 0x14 || b == 0x15 ? ' ' : c;
+        EXPECT_EQ(annotationList({0, -1, std::string("a") + c + "b"}),
+                  "+0\x14" "a" + std::string(1, shown) + "b\x14\0"s)
+            << "byte " << b;
+    }
+}
+
 std::vector<Annotation> markersEvery(long long step, int count) {
     std::vector<Annotation> annotations;
     for (int k = 0; k < count; ++k) annotations.push_back({k * step, 5120, "TAV 0.5000"});

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "bands/band_powers.h"
 #include "page_markup.h"
 #include "process_runner.h"
 #include "signal_windows.h"
@@ -209,6 +211,30 @@ TEST(SignalPanel, TableGainsTheIntervalsRelativeBands) {
     EXPECT_EQ(bandShareCells(input, 3), bandShareCells(input, -1));
 }
 
+// Shares to the nearest tenth of a percent, whatever the share.
+TEST(SignalPanel, BandSharesAreRoundedToTheNearestTenth) {
+    const struct {
+        long long segments;
+        std::array<double, BAND_COUNT> power;
+        const char* percents[4];
+    } cases[] = {
+        {1, {2, 1, 0, 0, 0, 3}, {"66.7", "33.3", "0.0", "0.0"}},
+        {3, {1, 5, 0, 0, 0, 6}, {"16.7", "83.3", "0.0", "0.0"}},
+        {1, {1, 1, 1, 4, 0, 7}, {"14.3", "14.3", "14.3", "57.1"}},
+        {2, {99996, 4, 0, 0, 0, 100000}, {"100.0", "0.0", "0.0", "0.0"}},
+        {1, {9996, 4, 0, 0, 0, 100000}, {"10.0", "0.0", "0.0", "0.0"}},
+        {1, {1, 2, 4, 8, 0, 27}, {"3.7", "7.4", "14.8", "29.6"}},
+        {1, {1, 0, 0, 0, 0, 8}, {"12.5", "0.0", "0.0", "0.0"}},
+    };
+    for (const auto& c : cases) {
+        PageSignal signal = madeSignal(3);
+        signal.spans.intervals = {spanOf(c.segments, c.power)};
+        std::string expected;
+        for (const char* percent : c.percents) expected += std::string("<td class=\"num\">") + percent + "</td>";
+        EXPECT_EQ(bandShareCells(inputWith(&signal, 3), 1), expected) << c.percents[0];
+    }
+}
+
 // In the report's table: an interval line takes its interval's bands, the
 // All line those of every window, the other summary lines none.
 TEST(SignalPanel, ReportLinesTakeTheirIntervalsOrAllWindows) {
@@ -267,6 +293,50 @@ TEST(SignalColumns, ComputedFromTheWindowsAsTheBandsVerbDoes) {
     EXPECT_NEAR(signal.spans.intervals[0].power[ALPHA] / signal.spans.intervals[0].power[TOTAL], 1, 1e-4);
     EXPECT_EQ(signal.spans.all.range.end, 16060);
     EXPECT_EQ(signal.spans.all.segments, 30);
+}
+
+// Past 980 windows a column holds two: its density is their mean, its band
+// powers their sum, each worked out here from the window's own spectrum. The
+// windows differ in loudness, so that one window standing for both shows;
+// the last column holds the last, short window alone.
+TEST(SignalColumns, CombinedColumnsHoldTheMeanDensityAndSummedPowersOfTheirWindows) {
+    const std::filesystem::path session = eegtest::freshFolder();
+    const int windows = MOST_SIGNAL_COLUMNS + 1;
+    const auto contentOf = [](int window) {
+        return eegtest::SignalContent{{{10, 20.0 + 10 * (window % 7)}, {25, 40.0 - 5 * (window % 5)}}, 0, 0};
+    };
+    const auto linesOf = [last = windows](int window) { return window == last ? 2048 : 5120; };
+    for (int window = 1; window <= windows; ++window) {
+        eegtest::writeSignalWindow(session, contentOf(window), window, linesOf(window));
+    }
+    const PageSignal signal = readPageSignal(session, {});
+    ASSERT_EQ(signal.windowsPerColumn, 2);
+    ASSERT_EQ(signal.columns.size(), 491u);
+    WelchEstimator estimator;
+    for (const int c : {0, 1, 245, 489, 490}) {
+        const SignalColumn& column = signal.columns[static_cast<std::size_t>(c)];
+        std::vector<double> density(SIGNAL_BINS, 0.0);
+        std::vector<double> power(BAND_COUNT, 0.0);
+        int spectra = 0;
+        for (int window = 2 * c + 1; window <= std::min(2 * c + 2, windows); ++window) {
+            const std::vector<std::int16_t> counts = eegtest::signalCounts(contentOf(window), window, linesOf(window));
+            Spectrum spectrum;
+            estimator.estimate(counts.data(), linesOf(window), &spectrum);
+            const WindowFigures figures = windowFigures(window, counts.data(), linesOf(window), spectrum);
+            for (int b = 0; b < SIGNAL_BINS; ++b) density[static_cast<std::size_t>(b)] += spectrum.density[SIGNAL_FIRST_BIN + b];
+            for (int b = 0; b < BAND_COUNT; ++b) power[static_cast<std::size_t>(b)] += figures.power[b];
+            ++spectra;
+        }
+        ASSERT_EQ(column.spectra, spectra) << c;
+        for (int b = 0; b < SIGNAL_BINS; ++b) {
+            const double mean = density[static_cast<std::size_t>(b)] / spectra;
+            ASSERT_NEAR(column.density[b], mean, 1e-9 * mean + 1e-12) << "column " << c << " bin " << b;
+        }
+        for (int b = 0; b < BAND_COUNT; ++b) {
+            EXPECT_NEAR(column.power[b], power[static_cast<std::size_t>(b)], 1e-9 * power[static_cast<std::size_t>(b)]) << c;
+        }
+    }
+    EXPECT_EQ(signal.spans.all.range.end, (windows - 1) * 5120LL + 2048);
 }
 
 }  // namespace

@@ -496,6 +496,26 @@ TEST_P(DecimalsTest, WritesFourDecimalsTrimmedNeverAnExponent) {
 
 INSTANTIATE_TEST_SUITE_P(Values, DecimalsTest, ::testing::ValuesIn(kDecimalsCases), NameByWhat());
 
+TEST(PageText, ClockShowsMinutesAndSecondsAndHoursPastAnHour) {
+    const struct {
+        long long seconds;
+        const char* text;
+    } cases[] = {{0, "0:00"},          {9, "0:09"},           {70, "1:10"},
+                 {599, "9:59"},        {3599, "59:59"},       {3600, "1:00:00"},
+                 {3661, "1:01:01"},    {36000, "10:00:00"},   {86399, "23:59:59"},
+                 {90061, "25:01:01"},  {-70, "-1:10"},        {-3661, "-1:01:01"}};
+    for (const auto& c : cases) EXPECT_EQ(clockText(c.seconds), c.text) << c.seconds;
+}
+
+TEST(PageText, CoordinatesAreRoundedToATenth) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0"}, {12.5, "12.5"}, {3, "3"}, {-0.5, "-0.5"}, {2.06, "2.1"},
+                 {2.04, "2"}, {-2.06, "-2.1"}, {0.04, "0"}, {-0.04, "0"}, {999.96, "1000"}};
+    for (const auto& c : cases) EXPECT_EQ(coordinate(c.value), c.text) << c.value;
+}
+
 // 99 intervals in ten minutes, each overlapping the next 19: no number finds
 // room, and more spans overlap than four lanes hold. The bars stay in four
 // lanes, every description stays in its hover title and in the table, and

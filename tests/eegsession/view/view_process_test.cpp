@@ -1,17 +1,23 @@
 // `eegsession view` run as a user runs it, in a folder of its own: the page of
 // the bundled example is the same, byte for byte, as the one in golden/ (so
-// the Windows build writes what the native one writes); the files it takes,
+// the Windows build writes what the native one writes) and shows what the
+// example's files hold, read here from the files; the files it takes,
 // the ones it may go without, and every message of a bad input or a failed
 // write, with its status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../bandstats/case_name.h"
 #include "full_disk.h"
+#include "page_markup.h"
 #include "process_runner.h"
 
 namespace {
@@ -57,6 +63,65 @@ TEST(ViewProgram, WritesTheExamplesPageAsInGolden) {
     EXPECT_TRUE(readFile(folder / "example" / "session.html") ==
                 readFile(kGoldenPage))
         << "the page of the example differs from golden/example-session.html";
+}
+
+std::vector<std::string> fieldsOf(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, separator);) {
+        const std::size_t first = field.find_first_not_of(' ');
+        fields.push_back(first == std::string::npos ? "" : field.substr(first, field.find_last_not_of(' ') - first + 1));
+    }
+    return fields;
+}
+
+std::string num(const std::string& text) { return "<td class=\"num\">" + text + "</td>"; }
+
+// The example's page read against the example's own files, not against a
+// page the program wrote: every marker with its time and value, and every
+// line of the report with the whole description of its interval.
+TEST(ViewProgram, ExamplesPageShowsWhatItsFilesHold) {
+    const fs::path folder = eegtest::freshFolder();
+    const fs::path session = exampleSession(folder);
+    ASSERT_EQ(view(folder, {"example"}).status, 0) << standardErrorOf(folder);
+    const std::string page = readFile(session / "session.html");
+    EXPECT_NE(page.find("<title>Session example</title>"), std::string::npos);
+    const std::vector<std::string> markers = eegtest::splitLines(readFile(kSource / "examples" / "markers.txt"));
+    ASSERT_EQ(markers.size(), 360u);
+    for (std::size_t k = 0; k < markers.size(); ++k) {
+        const double value = std::strtod(markers[k].substr(markers[k].find(' ') + 1).c_str(), nullptr);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", value);
+        std::string shown = text;
+        shown.erase(shown.find_last_not_of('0') + 1);
+        if (shown.back() == '.') shown.pop_back();
+        if (value == -2) shown = "-2 invalid";
+        const long long seconds = static_cast<long long>(k) * 10;
+        char clock[32];
+        std::snprintf(clock, sizeof clock, "%lld:%02lld", seconds / 60, seconds % 60);
+        if (seconds >= 3600) std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        const std::string title = "<title>marker " + std::to_string(k + 1) + " at " + clock + ": " + shown + "</title>";
+        EXPECT_NE(page.find(title), std::string::npos) << title;
+    }
+    const std::vector<std::string> intervals = eegtest::splitLines(readFile(kSource / "examples" / "intervals.txt"));
+    const std::vector<std::string> report = eegtest::splitLines(readFile(kSource / "examples" / "TAV_statistics.txt"));
+    ASSERT_EQ(report.size(), 10u);
+    for (std::size_t line = 2; line < report.size(); ++line) {
+        const std::vector<std::string> f = fieldsOf(report[line], '\t');
+        ASSERT_EQ(f.size(), 9u) << report[line];
+        std::string description = f[1];
+        if (!f[0].empty()) {
+            const std::string& interval = intervals[static_cast<std::size_t>(std::stoi(f[0])) - 1];
+            std::size_t at = 0;
+            for (int field = 0; field < 6; ++field) at = interval.find(' ', at) + 1;
+            description = interval.substr(at);
+        }
+        const std::string row = (f[0].empty() ? "<tr class=\"summary\">" : "<tr>") + num(f[0]) +
+                                "<td class=\"desc\">" + description + "</td>" + num(f[2]) + num(f[3]) +
+                                num(f[4]) + num(f[5]) + num(f[6]) + num(f[7]) + num(f[8]);
+        EXPECT_NE(page.find(row), std::string::npos) << row;
+    }
+    EXPECT_EQ(pagemarkup::count(page, "<g class=\"span"), intervals.size());
 }
 
 TEST(ViewProgram, PageToStandardOutputHoldsThePageAlone) {
