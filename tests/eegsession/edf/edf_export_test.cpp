@@ -19,6 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The export of `session`'s windows, markers.txt and intervals.txt as of a
+// fixed start, and the notes it printed.
+EdfExportSummary exportNoting(const fs::path& session, std::string* notes) {
+    const EdfExportRequest request{session, session / "session.edf",
+                                   {session / "markers.txt", false},
+                                   {session / "intervals.txt", false},
+                                   parseStart("2026-12-21 10:00:00")};
+    ::testing::internal::CaptureStderr();
+    const EdfExportSummary summary = exportEdf(request);
+    *notes = ::testing::internal::GetCapturedStderr();
+    return summary;
+}
+
 TEST(EdfExportJob, InterruptionLeavesThePreviousFile) {
     const fs::path session = eegtest::freshFolder();
     eegtest::writeWindows(session, {{5120, 5120, 10}, false});
@@ -60,13 +73,8 @@ TEST(EdfExportJob, IntervalsThatDoNotEndAfterTheirStartAreSkippedWithANote) {
                        "0 0 1 0 0 0 at the start\n"
                        "7 6 1 0 0 0 backwards\n"
                        "0 9 1 0 0 0 nine seconds\n");
-    const EdfExportRequest request{session, session / "session.edf",
-                                   {session / "markers.txt", false},
-                                   {session / "intervals.txt", false},
-                                   parseStart("2026-12-21 10:00:00")};
-    ::testing::internal::CaptureStderr();
-    const EdfExportSummary summary = exportEdf(request);
-    const std::string notes = ::testing::internal::GetCapturedStderr();
+    std::string notes;
+    const EdfExportSummary summary = exportNoting(session, &notes);
     const std::string file = (session / "intervals.txt").string();
     EXPECT_EQ(notes,
               "eegsession: note: " + (session / "markers.txt").string() + " not found; skipped\n"
@@ -104,13 +112,9 @@ TEST(EdfExportJob, AnnotationsFromTheEndOfTheSignalOnAreNoted) {
         eegtest::writeWindows(session, {{5120}, false});
         eegtest::writeFile(session / "markers.txt", c.markers);
         eegtest::writeFile(session / "intervals.txt", c.intervals);
-        const EdfExportRequest request{session, session / "session.edf",
-                                       {session / "markers.txt", false},
-                                       {session / "intervals.txt", false},
-                                       parseStart("2026-12-21 10:00:00")};
-        ::testing::internal::CaptureStderr();
-        const EdfExportSummary summary = exportEdf(request);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.note) << c.markers << c.intervals;
+        std::string notes;
+        const EdfExportSummary summary = exportNoting(session, &notes);
+        EXPECT_EQ(notes, c.note) << c.markers << c.intervals;
         EXPECT_EQ(summary.intervals, 1u);
     }
 }
