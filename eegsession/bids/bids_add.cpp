@@ -154,7 +154,8 @@ void stageSource(const BidsRequest& request, int windows, Staging* staging) {
                    folder + "/window_files/w" + std::to_string(k));
     }
     for (const char* name : SOURCE_FILES) {
-        const fs::path path = inSessionDir(request, name);
+        const bool markers = name == SOURCE_FILES[0];
+        const fs::path path = markers ? request.markers.path : inSessionDir(request, name);
         std::error_code error;
         if (fs::is_regular_file(path, error)) copyStaged(staging, path, folder + "/" + name);
     }
@@ -164,7 +165,7 @@ EdfExportSummary stageRecording(const BidsRequest& request, Staging* staging) {
     const RecordingName& name = request.name;
     const EdfExportRequest edf{request.sessionDir,
                                staging->stagedPath(recordingFile(name, "eeg.edf")),
-                               {inSessionDir(request, "markers.txt"), false},
+                               request.markers,
                                {inSessionDir(request, "intervals.txt"), false},
                                request.start};
     EdfExportSummary summary = exportEdf(edf);

@@ -15,6 +15,7 @@
 
 struct BidsRequest {
     std::filesystem::path sessionDir;  // empty: the current folder
+    SessionFile markers;               // copied as markers.txt with the source
     std::filesystem::path dataset;
     RecordingName name;                // labels already checked
     std::optional<int> lineFrequency;

@@ -14,6 +14,7 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "session/session_folder.h"
 #include "session/text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -87,9 +88,12 @@ void noteOutsideSignal(const Annotations& annotations, long long samples) {
     }
 }
 
-Annotations sessionAnnotations(const EdfExportRequest& request) {
+Annotations sessionAnnotations(const EdfExportRequest& request, int windows) {
     Annotations annotations;
-    if (const auto values = readMarkersIfThere(request.markers)) addMarkers(*values, &annotations);
+    if (const auto values = readMarkersIfThere(request.markers)) {
+        refuseEarlierMarkers(request.markers, values->size(), windows);
+        addMarkers(*values, &annotations);
+    }
     if (const auto records = readIntervalsIfThere(request.intervals)) {
         addIntervals(*records, request.intervals.path, &annotations);
     }
@@ -121,10 +125,7 @@ struct Recording {
 };
 
 Recording measureRecording(const fs::path& sessionDir) {
-    std::error_code error;
-    if (!sessionDir.empty() && !fs::is_directory(sessionDir, error)) {
-        failOn(sessionDir.string(), "is not a folder");
-    }
+    requireSessionFolder(sessionDir);
     Recording recording{countWindows(sessionDir), 0, 0, 0};
     if (recording.windows == 0) {
         failOn(windowPath(sessionDir, 1).string(), "not found: a session's windows start at w1");
@@ -212,7 +213,7 @@ std::optional<EdfStart> parseStart(const std::string& text) {
 
 EdfExportSummary exportEdf(const EdfExportRequest& request) {
     const Recording recording = measureRecording(request.sessionDir);
-    Annotations annotations = sessionAnnotations(request);
+    Annotations annotations = sessionAnnotations(request, recording.windows);
     noteOutsideSignal(annotations, recording.samples);
     annotations.list.push_back(Annotation{recording.samples, -1, "Signal ends"});
     const EdfStart start =

@@ -8,6 +8,7 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "session/session_folder.h"
 
 const VerbOption START_OPTION = {
     nullptr, "--start", "\"YYYY-MM-DD HH:MM:SS\"",
@@ -16,6 +17,7 @@ const VerbOption START_OPTION = {
 namespace {
 
 int runEdf(const Invocation& invocation) {
+    requireWindowFiles(invocation.sessionDir, invocation.verb->name);
     EdfExportRequest request{invocation.sessionDir, outputPath(invocation),
                              sessionFile(invocation, MARKERS_OPTION, "markers.txt"),
                              sessionFile(invocation, INTERVALS_OPTION, "intervals.txt"),

@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "output/output_file.h"
 #include "session/report_reader.h"
+#include "session/session_folder.h"
 #include "session/session_input.h"
 #include "session/window_reader.h"
 #include "view/page.h"
@@ -72,11 +73,13 @@ std::optional<PageSignal> signalIfThere(const Invocation& invocation,
 }
 
 int runView(const Invocation& invocation) {
+    requireSessionFolder(invocation.sessionDir);
     const SessionFile markersFile = sessionFile(invocation, MARKERS_OPTION, "markers.txt");
     const SessionFile intervalsFile = sessionFile(invocation, INTERVALS_OPTION, "intervals.txt");
     const SessionFile reportFile = sessionFile(invocation, REPORT_OPTION, "TAV_statistics.txt");
     PageInput input{};
     input.markers = requiredMarkers(markersFile);
+    refuseEarlierMarkers(markersFile, input.markers.size(), countWindows(invocation.sessionDir));
     const std::optional<std::vector<IntervalRecord>> records = readIntervalsIfThere(intervalsFile);
     const std::optional<SessionReport> report = reportIfThere(reportFile);
     const std::optional<PageSignal> signal =

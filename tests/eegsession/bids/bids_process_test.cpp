@@ -60,11 +60,10 @@ TEST(BidsAdd, WritesTheRecordingItsSidecarsAndItsRows) {
                                                    "Cz \"linked\" \\ ears"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, textMode("Added sub-01_task-rest to ds: 2 windows, 5820 samples "
-                                "(11.3671875 s), 3 markers, 2 intervals.\n"));
+                                "(11.3671875 s), 2 markers, 2 intervals.\n"));
     EXPECT_EQ(run.err, textMode(std::string("eegsession: note: session") + kPathSeparator +
                                 "intervals.txt:3: interval 3 ends at 3 s, not after its start at "
-                                "9 s; skipped\neegsession: note: 1 annotation beyond the end of "
-                                "the signal at 11.3671875 s; kept\n"));
+                                "9 s; skipped\n"));
     const fs::path ds = folder / "ds";
     EXPECT_EQ(filesUnder(ds),
               (std::vector<std::string>{"README", "dataset_description.json", "participants.json",
@@ -85,11 +84,10 @@ TEST(BidsAdd, WritesTheRecordingItsSidecarsAndItsRows) {
               "name\ttype\tunits\tstatus\nEEG\tEEG\t\xC2\xB5V\tgood\n");
     EXPECT_EQ(readFile(eeg / "sub-01_task-rest_events.tsv"),
               "onset\tduration\ttrial_type\tvalue\n"
-              "0\t10\tTAV\t0.0812\n"
+              "0\t10\tTAV\t0.3333\n"
               "0\t10\tcaf\xC3\xA9 \"cr\xC3\xA8me\"\tn/a\n"
               "2\t2\tna\xC3\xAFve 'single'\tn/a\n"
-              "10\t10\tTAV\tinvalid\n"
-              "20\t10\tTAV\t0.3333\n");
+              "10\t10\tTAV\tinvalid\n");
     EXPECT_EQ(readFile(ds / "sub-01" / "sub-01_scans.tsv"),
               "filename\tacq_time\neeg/sub-01_task-rest_eeg.edf\t2026-12-21T01:02:03\n");
     EXPECT_EQ(readFile(ds / "participants.tsv"), "participant_id\nsub-01\n");
@@ -226,7 +224,7 @@ eegtest::Arguments without(const char* option) {
 std::vector<RefusalCase> refusalCases() {
     const auto nothing = [](const fs::path&) {};
     const std::string notLabel = "is not a BIDS label: letters and digits only, at most 64\n"
-                                 "Try 'eegsession --help'.";
+                                 "Try 'eegsession bids --help'.";
     std::vector<RefusalCase> cases = {
         {"empty subject", withOneRecording, withLabel("--subject", ""), 2, "'--subject' needs a value"},
         {"underscore in subject", withOneRecording, withLabel("--subject", "01_a"), 2,
@@ -241,6 +239,15 @@ std::vector<RefusalCase> refusalCases() {
         // in the message differ there.
         {"non ascii letter in task", withOneRecording, withLabel("--task", "caf\xC3\xA9"), 2,
          "' " + notLabel},
+        {"subject with its prefix", withOneRecording, withLabel("--subject", "sub-01"), 2,
+         "eegsession: --subject 'sub-01': give the label without its prefix 'sub-' (--subject "
+         "01)\nTry 'eegsession bids --help'.\n"},
+        {"session with its prefix", withOneRecording, withLabel("--session", "ses-a"), 2,
+         "--session 'ses-a': give the label without its prefix 'ses-' (--session a)\n"},
+        {"task with its prefix", withOneRecording, withLabel("--task", "task-rest"), 2,
+         "--task 'task-rest': give the label without its prefix 'task-' (--task rest)\n"},
+        {"run with its prefix", withOneRecording, withLabel("--run", "run-1"), 2,
+         "--run 'run-1': give the label without its prefix 'run-' (--run 1)\n"},
         {"letters in run", withOneRecording, withLabel("--run", "1a"), 2,
          "--run '1a' is not a run's index: digits only, at most 64"},
         {"other line frequency", withOneRecording, withLabel("--line-frequency", "55"), 2,
@@ -267,7 +274,18 @@ std::vector<RefusalCase> refusalCases() {
          "cannot be made: the folder it goes in does not exist"},
         {"session without windows",
          [](const fs::path& folder) { fs::remove_all(folder / "session" / "window_files"); },
-         addOf("02"), 1, "not found: a session's windows start at w1"},
+         addOf("02"), 1,
+         "w1: not found: bids needs the session folder, the one that holds window_files/\n"},
+        {"session folder missing", nothing, withLabel("bids", "nowhere"), 1,
+         "eegsession: nowhere: does not exist\n"},
+        {"markers of an earlier recording",
+         [](const fs::path& folder) {
+             writeMakingFolders(folder / "session" / "markers.txt", "1 0.5\n2 0.5\n3 0.5\n");
+         },
+         addOf("02"), 1,
+         std::string("eegsession: session") + kPathSeparator +
+             "markers.txt: holds 3 markers but the session has 2 window files: the file holds an "
+             "earlier recording's markers too"},
         {"broken window", [](const fs::path& folder) {
              writeMakingFolders(folder / "session" / "window_files" / "w2", "1.00\t0\nbroken\n");
          },
@@ -324,6 +342,17 @@ TEST_P(BidsRefusal, LeavesTheDatasetAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BidsRefusal, ::testing::ValuesIn(refusalCases()), NameByWhat());
+
+class BidsEarlierMarkers : public ::testing::TestWithParam<eegtest::BadSession> {};
+
+TEST_P(BidsEarlierMarkers, AreRefusedBeforeTheDatasetIsMade) {
+    eegtest::expectRefusal(PROGRAM, "bids", GetParam(), {"ds"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BidsEarlierMarkers,
+                         ::testing::ValuesIn(eegtest::earlierMarkersRefusals(
+                             {"--dataset", "ds", "--subject", "01", "--task", "rest"})),
+                         NameByWhat());
 
 // ---- a full disk ---------------------------------------------------------------
 

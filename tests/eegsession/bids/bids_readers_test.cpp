@@ -93,7 +93,7 @@ std::vector<DatasetCase> datasetCases() {
              add(folder, "session", {"--subject", "01"});
          }},
         {"invalid markers", [](const fs::path& folder) {
-             writeMakingFolders(folder / "session" / "markers.txt", "1 -2\n2 0.5\n3 -2\n");
+             writeMakingFolders(folder / "session" / "markers.txt", "1 -2\n2 -2\n");
              add(folder, "session", {"--subject", "01"});
          }},
         {"with the source", [](const fs::path& folder) {

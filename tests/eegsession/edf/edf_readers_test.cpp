@@ -193,8 +193,9 @@ std::vector<ReadBackCase> readBackCases() {
                      {{0, 5, "caf\xC3\xA9 \"cr\xC3\xA8me\" \xE2\x82\xAC"},
                       {5, 7, "na\xC3\xAFve 'single' \"double\""},
                       {3, 16, "tab separator"}}},
-        ReadBackCase{"more markers than windows", {{5120}, false}, markersOf(5),
-                     "0 30 0 0 0 0 " + LONG_TEXT + "\n", join(markerAnnotations(5), {{0, 30, LONG_TEXT}})},
+        ReadBackCase{"marker and interval past the signal's end", {{5120, 5120, 10}, false},
+                     markersOf(3), "0 30 0 0 0 0 " + LONG_TEXT + "\n",
+                     join(markerAnnotations(3), {{0, 30, LONG_TEXT}})},
         ReadBackCase{"several hundred windows", {std::vector<int>(300, 5120), false}, markersOf(300),
                      "100 700 0 0 0 0 first\n2000 2990 0 0 0 0 last\n",
                      join(markerAnnotations(300), {{100, 600, "first"}, {2000, 990, "last"}})},
@@ -214,7 +215,7 @@ TEST(EdfReadBack, SharedSession) {
     ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(session);
     const std::vector<std::string> lines = windowLines({{5120, 700}, false});
     const std::vector<Expected> expected = withSignalEnd(
-        {{0, 10, "TAV 0.0812"}, {10, 10, "TAV invalid"}, {20, 10, "TAV 0.3333"},
+        {{0, 10, "TAV 0.3333"}, {10, 10, "TAV invalid"},
          {0, 10, "caf\xC3\xA9 \"cr\xC3\xA8me\""}, {2, 2, "na\xC3\xAFve 'single'"}},
         lines.size());
     checkWithEdflib(session / "session.edf", lines, expected);

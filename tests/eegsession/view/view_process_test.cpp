@@ -13,6 +13,7 @@
 #include "../../bandstats/case_name.h"
 #include "full_disk.h"
 #include "process_runner.h"
+#include "verb_cases.h"
 
 namespace {
 
@@ -144,9 +145,13 @@ const FailureCase kFailures[] = {
     {"the report as the output", "1 0.5\n", nullptr, kHeader, {"-o", "./TAV_statistics.txt"}, 1,
      "eegsession: ./TAV_statistics.txt: is one of the session's own files; not overwritten\n"},
     {"an unknown option", "1 0.5\n", nullptr, nullptr, {"--start", "2026-01-01 00:00:00"}, 2,
-     "eegsession: unknown option '--start' for view\nTry 'eegsession --help'.\n"},
+     "eegsession: unknown option '--start' for view\nTry 'eegsession view --help'.\n"},
     {"two session folders", "1 0.5\n", nullptr, nullptr, {".", "other"}, 2,
-     "eegsession: more than one SESSION_DIR: 'other'\nTry 'eegsession --help'.\n"},
+     "eegsession: more than one SESSION_DIR: 'other'\nTry 'eegsession view --help'.\n"},
+    {"a session folder that does not exist", "1 0.5\n", nullptr, nullptr,
+     {"nowhere", "--markers", "markers.txt"}, 1, "eegsession: nowhere: does not exist\n"},
+    {"a session folder that is a file", "1 0.5\n", nullptr, nullptr,
+     {"markers.txt", "--markers", "markers.txt"}, 1, "eegsession: markers.txt: is not a folder\n"},
 };
 
 class ViewFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -173,6 +178,24 @@ TEST_P(ViewFailureTest, SaysWhatIsWrongAndWritesNoPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ViewFailureTest, ::testing::ValuesIn(kFailures), NameByWhat());
+
+class ViewEarlierMarkers : public ::testing::TestWithParam<eegtest::BadSession> {};
+
+TEST_P(ViewEarlierMarkers, AreRefused) {
+    eegtest::expectRefusal(EEGSESSION_PROGRAM, "view", GetParam(), {"session.html"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewEarlierMarkers,
+                         ::testing::ValuesIn(eegtest::earlierMarkersRefusals({})), NameByWhat());
+
+TEST(ViewProgram, MarkersBeyondTheWindowsCountAreDrawnWhenThereAreNoWindows) {
+    const fs::path folder = eegtest::freshFolder();
+    writeFile(folder / "markers.txt", "1 0.5\n2 0.25\n3 0.75\n");
+    fs::create_directories(folder / "window_files");
+    const eegtest::RunResult run = view(folder, {});
+    ASSERT_EQ(run.status, 0) << standardErrorOf(folder);
+    EXPECT_NE(readFile(folder / "session.html").find("markers.txt: 3 markers"), std::string::npos);
+}
 
 TEST(ViewProgram, FailedWriteLeavesNoPageAndEndsWithOne) {
     EEG_SKIP_WITHOUT_FULL_DISK();
