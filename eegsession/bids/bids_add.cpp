@@ -167,11 +167,12 @@ EdfExportSummary stageRecording(const BidsRequest& request, Staging* staging) {
                                staging->stagedPath(recordingFile(name, "eeg.edf")),
                                request.markers,
                                {inSessionDir(request, "intervals.txt"), false},
-                               request.start};
+                               request.start,
+                               request.channel};
     EdfExportSummary summary = exportEdf(edf);
     const RecordingFacts facts{name.task, summary.samples, request.lineFrequency, request.reference};
     writeStaged(staging, recordingFile(name, "eeg.json"), eegSidecar(facts));
-    writeStaged(staging, recordingFile(name, "channels.tsv"), channelsTable());
+    writeStaged(staging, recordingFile(name, "channels.tsv"), channelsTable(request.channel));
     writeStaged(staging, recordingFile(name, "events.tsv"),
                 eventsTable(summary.annotations, summary.markers));
     if (request.withSource) stageSource(request, summary.windows, staging);

@@ -21,6 +21,7 @@ struct BidsRequest {
     std::optional<int> lineFrequency;
     std::optional<std::string> reference;  // UTF-8
     std::optional<EdfStart> start;
+    std::string channel;  // checked
     bool withSource;
     bool replace;
 };

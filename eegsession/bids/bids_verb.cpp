@@ -86,6 +86,7 @@ BidsRequest requestOf(const Invocation& invocation) {
                         lineFrequency(invocation),
                         std::nullopt,
                         startOption(invocation),
+                        channelOption(invocation),
                         invocation.has(WITH_SOURCE_OPTION.longName),
                         invocation.has(REPLACE_OPTION.longName)};
     if (invocation.has(REFERENCE_OPTION.longName)) {
@@ -119,6 +120,6 @@ Verb bidsVerb() {
                 nullptr,
                 {DATASET_OPTION, SUBJECT_OPTION, TASK_OPTION, SESSION_OPTION, RUN_OPTION,
                  MARKERS_OPTION, LINE_FREQUENCY_OPTION, REFERENCE_OPTION, START_OPTION,
-                 WITH_SOURCE_OPTION, REPLACE_OPTION},
+                 CHANNEL_OPTION, WITH_SOURCE_OPTION, REPLACE_OPTION},
                 runBids};
 }

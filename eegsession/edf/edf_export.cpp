@@ -139,6 +139,16 @@ Recording measureRecording(const fs::path& sessionDir) {
     return recording;
 }
 
+// The zeros that complete the last data record, marked so that MNE-Python's
+// rejection by annotation leaves them out. Returns how many annotations the
+// signal's own end now has (they are not the session's).
+std::size_t addPadding(const Recording& recording, Annotations* annotations) {
+    const long long padding = recording.records * SAMPLES_PER_SECOND - recording.samples;
+    if (padding == 0) return 1;
+    annotations->list.push_back(Annotation{recording.samples, padding, PADDING_TEXT});
+    return 2;
+}
+
 void checkWindowLength(const fs::path& path, int lines, bool last, long long expected) {
     if (!last && lines < WINDOW_SAMPLES) {
         failAt(path.string(), lines + 1,
@@ -216,18 +226,20 @@ EdfExportSummary exportEdf(const EdfExportRequest& request) {
     Annotations annotations = sessionAnnotations(request, recording.windows);
     noteOutsideSignal(annotations, recording.samples);
     annotations.list.push_back(Annotation{recording.samples, -1, "Signal ends"});
+    const std::size_t signalMarks = addPadding(recording, &annotations);
     const EdfStart start =
         request.start ? *request.start : startOfRecording(windowPath(request.sessionDir, 1));
     const AnnotationPlan plan = planAnnotations(annotations.list, recording.records);
     refuseOutputOntoInputs(request.output, {request.markers.path, request.intervals.path},
                            {windowPath(request.sessionDir, 1).parent_path()});
     OutputFile output(request.output);
-    const std::string header = edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord});
+    const std::string header =
+        edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord, request.channel});
     output.write(header.data(), header.size());
     writeWindows(request, recording, plan, annotations.list, &output);
     stopIfInterrupted();
     output.commit();
-    annotations.list.pop_back();
+    annotations.list.resize(annotations.list.size() - signalMarks);
     return EdfExportSummary{recording.windows,    recording.samples, annotations.markers,
                             annotations.intervals, start,            std::move(annotations.list)};
 }

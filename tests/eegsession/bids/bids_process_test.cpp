@@ -250,6 +250,9 @@ std::vector<RefusalCase> refusalCases() {
          "--run 'run-1': give the label without its prefix 'run-' (--run 1)\n"},
         {"letters in run", withOneRecording, withLabel("--run", "1a"), 2,
          "--run '1a' is not a run's index: digits only, at most 64"},
+        {"channel with a slash", withOneRecording, withLabel("--channel", "Fp1/ref"), 2,
+         "--channel 'Fp1/ref' is not an electrode's name: letters, digits and '-' only, at most "
+         "16\nTry 'eegsession bids --help'.\n"},
         {"other line frequency", withOneRecording, withLabel("--line-frequency", "55"), 2,
          "--line-frequency '55' is neither 50 nor 60"},
         {"no dataset", withOneRecording, without("--dataset"), 2, "--dataset DIR is required"},

@@ -60,7 +60,7 @@ TEST(EdfExport, KeepsAnIntervalBeyondTheSignalWithANote) {
 
 // Pinned by the reader tests, which check this same file sample by sample
 // and annotation by annotation with EDFlib and MNE-Python.
-const char* const SHARED_SESSION_DIGEST = "8f3b8da8452af7ce";
+const char* const SHARED_SESSION_DIGEST = "10ef54819ca829c4";
 
 TEST(EdfExport, SharedSessionGivesTheSameBytesOnEverySystem) {
     const fs::path folder = eegtest::freshFolder();
@@ -154,6 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadSession{"output onto the markers file", {{W1, lines(10)}, {"markers.txt", "1 0.5\n"}},
                    {"-o", "markers.txt"}, 1,
                    "eegsession: markers.txt: is one of the session's own files; not overwritten\n"},
+        BadSession{"channel with a space", {{W1, lines(10)}}, {"--channel", "Fp 1"}, 2,
+                   "eegsession: --channel 'Fp 1' is not an electrode's name: letters, digits and "
+                   "'-' only, at most 16\nTry 'eegsession edf --help'.\n"},
+        BadSession{"channel of seventeen characters", {{W1, lines(10)}},
+                   {"--channel", "ABCDEFGHIJKLMNOPQ"}, 2,
+                   "eegsession: --channel 'ABCDEFGHIJKLMNOPQ' is not an electrode's name"},
+        BadSession{"channel with an underscore", {{W1, lines(10)}}, {"--channel", "Fp_1"}, 2,
+                   "eegsession: --channel 'Fp_1' is not an electrode's name"},
+        BadSession{"channel with a dot", {{W1, lines(10)}}, {"--channel", "Cz."}, 2,
+                   "eegsession: --channel 'Cz.' is not an electrode's name"},
         BadSession{"unknown option", {{W1, lines(10)}}, {"--report", "r.txt"}, 2,
                    "eegsession: unknown option '--report' for edf\nTry 'eegsession edf --help'.\n"}})),
     NameByWhat());
