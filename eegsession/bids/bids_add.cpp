@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bids/bids_sidecars.h"
+#include "bids/dataset_labels.h"
 #include "bids/file_lock.h"
 #include "bids/staging.h"
 #include "bids/tsv_table.h"
@@ -139,11 +140,17 @@ fs::path inSessionDir(const BidsRequest& request, const fs::path& name) {
     return request.sessionDir.empty() ? name : request.sessionDir / name;
 }
 
+// The copy keeps the file's modification time: the recorder's windows carry
+// the recording's times in theirs, so that edf on the copy finds the same start.
 void copyStaged(Staging* staging, const fs::path& from, const std::string& relative) {
     stopIfInterrupted();
     const fs::path to = staging->stagedPath(relative);
     std::error_code error;
     fs::copy_file(from, to, error);
+    if (!error) {
+        const fs::file_time_type modified = fs::last_write_time(from, error);
+        if (!error) fs::last_write_time(to, modified, error);
+    }
     if (error) failOn(from.string(), "cannot copy it into the dataset: " + error.message());
 }
 
@@ -240,6 +247,7 @@ EdfExportSummary addRecording(const BidsRequest& request) {
     {
         const std::unique_ptr<FileLock> lock = lockDataset(request.dataset);
         clearDeadStagings(request.dataset);
+        refuseClashingLabels(request.dataset, request.name);
         if (!request.replace) refuseRecordingThere(request);
         staging = std::make_unique<Staging>(request.dataset);
     }
@@ -247,6 +255,7 @@ EdfExportSummary addRecording(const BidsRequest& request) {
     stopIfInterrupted();
     {
         const std::unique_ptr<FileLock> lock = lockDataset(request.dataset);
+        refuseClashingLabels(request.dataset, request.name);
         if (!request.replace) refuseRecordingThere(request);
         stageSharedFiles(request, summary, staging.get());
         stopIfInterrupted();

@@ -5,6 +5,7 @@
 // stopped by Ctrl+C or killed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -119,6 +120,50 @@ TEST(BidsAdd, TheRecordingIsTheEdfVerbsFileAndTheSourceIsCopiedUnchanged) {
               "filename\tacq_time\neeg/sub-01_ses-b_task-rest_run-02_eeg.edf\t2026-12-21T01:02:03\n");
 }
 
+// The recorder's windows carry the recording's times in their modification
+// times; a copy that lost them would give edf on it another start.
+TEST(BidsAdd, TheSourceKeepsItsModificationTimes) {
+    const fs::path folder = sessionFolder();
+    const fs::path session = folder / "session";
+    const char* const names[] = {"window_files/w1", "window_files/w2", "markers.txt",
+                                 "intervals.txt"};
+    const fs::file_time_type base = fs::last_write_time(session / "markers.txt");
+    int hours = 30;
+    for (const char* name : names) {
+        fs::last_write_time(session / name, base - std::chrono::hours(hours));
+        hours -= 7;
+    }
+    ASSERT_EQ(runIn(folder, addOf("01", {"--with-source"})).status, 0);
+    const fs::path source = folder / "ds/sourcedata/sub-01/sub-01_task-rest";
+    for (const char* name : names) {
+        EXPECT_EQ(fs::last_write_time(source / name), fs::last_write_time(session / name)) << name;
+    }
+    ASSERT_EQ(runIn(folder, {"edf", "session", "-o", "original.edf"}).status, 0);
+    ASSERT_EQ(runIn(folder, {"edf", source.string(), "-o", "copy.edf"}).status, 0);
+    EXPECT_EQ(readFile(folder / "copy.edf").substr(168, 16),
+              readFile(folder / "original.edf").substr(168, 16));
+}
+
+TEST(BidsAdd, ARunKeepsTheFormItIsGivenIn) {
+    const fs::path folder = sessionFolder();
+    ASSERT_EQ(runIn(folder, addOf("01", {"--run", "01"})).status, 0);
+    ASSERT_EQ(runIn(folder, addOf("01", {"--run", "2"})).status, 0);
+    const fs::path eeg = folder / "ds" / "sub-01" / "eeg";
+    EXPECT_TRUE(fs::is_regular_file(eeg / "sub-01_task-rest_run-01_eeg.edf"));
+    EXPECT_TRUE(fs::is_regular_file(eeg / "sub-01_task-rest_run-2_eeg.edf"));
+    const Outcome replaced = runIn(folder, addOf("01", {"--run", "01", "--replace"}));
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+}
+
+// Labels that differ only in case are different labels to BIDS; only where
+// they would share a folder or a file name on Windows are they refused.
+TEST(BidsAdd, ASessionLabelMayDifferInCaseFromAnotherSubjectsOne) {
+    const fs::path folder = sessionFolder();
+    ASSERT_EQ(runIn(folder, addOf("01", {"--session", "a"})).status, 0);
+    const Outcome run = runIn(folder, addOf("02", {"--session", "A"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // The listing of every file's digest, pinned here and checked by the reader
 // tests with the validator and MNE, is the same for the Windows build.
 TEST(BidsAdd, SharedSessionGivesTheSameDatasetOnEverySystem) {
@@ -200,6 +245,10 @@ void withOneRecording(const fs::path& folder) {
     ASSERT_EQ(runIn(folder, addOf("01", {"--with-source"})).status, 0);
 }
 
+std::function<void(const fs::path&)> withRecording(const eegtest::Arguments& arguments) {
+    return [arguments](const fs::path& folder) { ASSERT_EQ(runIn(folder, arguments).status, 0); };
+}
+
 eegtest::Arguments withLabel(const char* option, const std::string& value) {
     eegtest::Arguments arguments = addOf("02");
     for (std::size_t k = 0; k + 1 < arguments.size(); ++k) {
@@ -264,6 +313,24 @@ std::vector<RefusalCase> refusalCases() {
         {"recording already there", withOneRecording, withLabel("--subject", "01"), 1,
          "recording sub-01_task-rest is already in the dataset; --replace replaces it; nothing "
          "changed"},
+        {"same run in another form", withRecording(addOf("02", {"--run", "01"})),
+         addOf("02", {"--run", "1"}), 1,
+         "recording sub-02_task-rest_run-1 is already in the dataset as run 01 (--run 1 and "
+         "--run 01 are the same run); --run 01 --replace replaces it; nothing changed\n"},
+        {"same run with more zeros", withRecording(addOf("02", {"--run", "7"})),
+         addOf("02", {"--run", "007"}), 1,
+         "recording sub-02_task-rest_run-007 is already in the dataset as run 7 "},
+        {"same run in another form with replace", withRecording(addOf("02", {"--run", "01"})),
+         addOf("02", {"--run", "1", "--replace"}), 1, "is already in the dataset as run 01 "},
+        {"subject differing in case", withRecording(addOf("a1")), addOf("A1"), 1,
+         "--subject 'A1' differs only in case from 'a1' in the dataset, and Windows' file systems "
+         "cannot hold both; give 'a1' or another label; nothing changed\n"},
+        {"subject differing in case with replace", withRecording(addOf("a1")),
+         addOf("A1", {"--replace"}), 1, "--subject 'A1' differs only in case from 'a1'"},
+        {"task differing in case under another subject", withOneRecording,
+         withLabel("--task", "REST"), 1, "--task 'REST' differs only in case from 'rest'"},
+        {"session differing in case", withRecording(addOf("02", {"--session", "pre"})),
+         addOf("02", {"--session", "PRE"}), 1, "--session 'PRE' differs only in case from 'pre'"},
         {"recording listed by another tool's scans file",
          [](const fs::path& folder) {
              writeMakingFolders(folder / "ds" / "sub-02" / "sub-02_scans.tsv",

@@ -92,6 +92,12 @@ std::vector<DatasetCase> datasetCases() {
                        "1 3 0 0 0 0 na\xC3\xAFve\r\n");
              add(folder, "session", {"--subject", "01"});
          }},
+        {"runs in their forms", [](const fs::path& folder) {
+             add(folder, "session", {"--subject", "01", "--session", "a", "--run", "01"});
+             add(folder, "session", {"--subject", "01", "--session", "a", "--run", "2"});
+             add(folder, "session", {"--subject", "02", "--session", "a", "--run", "01"});
+             add(folder, "session", {"--subject", "02", "--session", "a", "--run", "2"});
+         }},
         {"electrode sites", [](const fs::path& folder) {
              add(folder, "session", {"--subject", "01", "--channel", "Fp1"});
              add(folder, "session", {"--subject", "02", "--channel", "T7-ref"});

@@ -91,7 +91,7 @@ def recording_problems(edf):
     channels = [row["name"] for row in read_table(base + "_channels.tsv", problems)]
     if channels != raw.ch_names:
         problems.append("%s: channels %r, the table says %r" % (edf, raw.ch_names, channels))
-    if raw.get_data(reject_by_annotation="omit").shape[1] != samples:
+    if raw.get_data(reject_by_annotation="omit", verbose="error").shape[1] != samples:
         problems.append("%s: rejection by annotation does not leave the recording's %d samples"
                         % (edf, samples))
     # The end of the signal and the zeros after it belong to the EDF file's

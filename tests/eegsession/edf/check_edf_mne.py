@@ -46,7 +46,7 @@ def expected_annotations(path):
 
 def check_rejection(raw, lines):
     """What MNE keeps when it leaves out the BAD_ annotations' spans."""
-    kept = raw.get_data(reject_by_annotation="omit")[0]
+    kept = raw.get_data(reject_by_annotation="omit", verbose="error")[0]
     if len(kept) != len(lines):
         return ["rejection by annotation keeps %d samples of %d lines" % (len(kept), len(lines))]
     if not np.array_equal(kept, raw.get_data()[0][:len(lines)]):
