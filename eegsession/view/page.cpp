@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "view/page_chart.h"
+#include "view/page_reach.h"
 #include "view/page_signal.h"
 #include "view/page_table.h"
 #include "view/page_text.h"
@@ -160,6 +161,7 @@ std::string renderPage(const PageInput& input) {
     page += chartSvg(input);
     page += kLegend;
     page += signalPanel(input);
+    page += neverEnteredNote(input.intervals);
     page += reportTables(input);
     return page + "</body>\n</html>\n";
 }

@@ -5,6 +5,7 @@
 // write, with its status.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
@@ -79,6 +80,65 @@ TEST(ViewProgram, ExamplesReportIsWhatTheAnalyserWrites) {
     EXPECT_EQ(readFile(folder / "TAV_statistics.txt"),
               eegtest::textMode(readFile(kSource / "examples" / "TAV_statistics.txt")));
 }
+
+// The page's note against the analyser itself: the interval it names is the
+// first that the analyser's report has no line for.
+struct ReachCase {
+    const char* what;
+    const char* intervals;
+};
+
+void PrintTo(const ReachCase& c, std::ostream* out) { *out << c.what; }
+
+class ViewReach : public ::testing::TestWithParam<ReachCase> {};
+
+long long reportIntervalLines(const std::string& report) {
+    long long lines = 0;
+    for (std::size_t at = report.find('\n', report.find('\n') + 1); at != std::string::npos;
+         at = report.find('\n', at + 1)) {
+        const bool numbered =
+            at + 1 < report.size() && std::isdigit(static_cast<unsigned char>(report[at + 1]));
+        if (numbered) ++lines;
+    }
+    return lines;
+}
+
+TEST_P(ViewReach, TheNoteNamesTheFirstIntervalTheReportLacks) {
+    const fs::path folder = eegtest::freshFolder();
+    std::string markers;
+    for (int k = 1; k <= 100; ++k) markers += std::to_string(k) + " 0.5\n";
+    writeFile(folder / "markers.txt", markers);
+    writeFile(folder / "intervals.txt", GetParam().intervals);
+    ASSERT_EQ(runProgram(BANDSTATS_EXE, folder, "\n\n\n\n\n\n").status, 0);
+    const long long lines = reportIntervalLines(readFile(folder / "TAV_statistics.txt"));
+    long long records = 0;
+    for (const char c : std::string(GetParam().intervals)) records += c == '\n';
+    ASSERT_EQ(view(folder, {}).status, 0) << standardErrorOf(folder);
+    const std::string page = readFile(folder / "session.html");
+    if (lines == records) {
+        EXPECT_EQ(page.find("never enters"), std::string::npos) << lines;
+    } else {
+        EXPECT_NE(page.find("never enters interval " + std::to_string(lines + 1) + " ("),
+                  std::string::npos)
+            << lines << " lines";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewReach,
+    ::testing::Values(ReachCase{"all entered", "10 100 0 0 0 0 a\n100 200 0 0 0 0 b\n"},
+                      ReachCase{"first before 10 s", "5 100 0 0 0 0 a\n100 200 0 0 0 0 b\n"},
+                      ReachCase{"start a step before the end",
+                                "10 130 0 0 0 0 a\n125 200 0 0 0 0 b\n300 400 0 0 0 0 c\n"},
+                      ReachCase{"start in the step of the end",
+                                "10 125 0 0 0 0 a\n120 200 0 0 0 0 b\n"},
+                      ReachCase{"after an empty interval", "50 50 0 0 0 0 a\n55 100 0 0 0 0 b\n"},
+                      ReachCase{"after a backward interval", "57 20 0 0 0 0 a\n60 100 0 0 0 0 b\n"},
+                      ReachCase{"after a backward interval in its step",
+                                "57 20 0 0 0 0 a\n58 100 0 0 0 0 b\n"},
+                      ReachCase{"third overlaps the second",
+                                "100 200 0 0 0 0 a\n300 400 0 0 0 0 b\n250 500 0 0 0 0 c\n"}),
+    NameByWhat());
 
 TEST(ViewProgram, GoesWithoutIntervalsAndReportWithANoteForEach) {
     const fs::path folder = eegtest::freshFolder();
