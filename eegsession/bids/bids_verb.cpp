@@ -45,9 +45,15 @@ std::string prefixOf(const VerbOption& option) {
     return name.substr(2) + "-";
 }
 
+bool isLabelOf(const VerbOption& option, const std::string& text) {
+    return option.longName == RUN_OPTION.longName ? isRunIndex(text) : isBidsLabel(text);
+}
+
+// A label given with its prefix, whose rest would do.
 void refuseWithPrefix(const VerbOption& option, const std::string& text) {
     const std::string prefix = prefixOf(option);
-    if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return;
+    if (text.compare(0, prefix.size(), prefix) != 0) return;
+    if (!isLabelOf(option, text.substr(prefix.size()))) return;
     throw CommandLineError{std::string(option.longName) + " '" + text +
                            "': give the label without its prefix '" + prefix + "' (" +
                            option.longName + " " + text.substr(prefix.size()) + ")"};
@@ -58,7 +64,7 @@ std::string label(const Invocation& invocation, const VerbOption& option, bool i
     const std::string text = required(invocation, option);
     refuseWithPrefix(option, text);
     const bool run = option.longName == RUN_OPTION.longName;
-    if (run ? !isRunIndex(text) : !isBidsLabel(text)) {
+    if (!isLabelOf(option, text)) {
         throw CommandLineError{std::string(option.longName) + " '" + text + "' is not " +
                                (run ? "a run's index: digits only" : "a BIDS label: letters and digits only") +
                                ", at most " + std::to_string(MAX_LABEL_LENGTH)};
