@@ -1,6 +1,8 @@
-// One walk through the dataset's names (hidden ones, such as the adds'
-// staging folders, and links are not entered); each name's entities, with
-// those of the folders it lies in, are compared with the recording's labels.
+// One walk through the dataset's names down to a recording's files
+// (sub-S/ses-E/eeg/NAME, sourcedata/sub-S/ses-E/BASE), not into the copied
+// sessions' thousands of windows; hidden names, such as the adds' staging
+// folders, and links are not entered. Each name's entities, with those of the
+// folders it lies in, are compared with the recording's labels.
 #include "bids/dataset_labels.h"
 
 #include <string>
@@ -11,6 +13,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const int DEEPEST_NAME = 3;  // from 0, the dataset's own entries
 
 struct Entities {
     std::string subject;
@@ -105,6 +109,7 @@ void refuseClashingLabels(const fs::path& dataset, const RecordingName& name) {
             continue;
         }
         check(entry->path(), entitiesOf(entry->path().lexically_relative(dataset)), name);
+        if (entry.depth() >= DEEPEST_NAME) entry.disable_recursion_pending();
     }
     if (error) failOn(dataset.string(), "cannot be read: " + error.message() + "; nothing changed");
 }

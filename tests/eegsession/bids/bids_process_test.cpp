@@ -331,6 +331,11 @@ std::vector<RefusalCase> refusalCases() {
          "cannot hold both; give 'a1' or another label; nothing changed\n"},
         {"subject differing in case with replace", withRecording(addOf("a1")),
          addOf("A1", {"--replace"}), 1, "--subject 'A1' differs only in case from 'a1'"},
+        {"subject differing in case under sourcedata alone",
+         [](const fs::path& folder) {
+             writeMakingFolders(folder / "ds" / "sourcedata" / "sub-a1" / "notes.txt", "theirs\n");
+         },
+         addOf("A1"), 1, "--subject 'A1' differs only in case from 'a1'"},
         {"task differing in case under another subject", withOneRecording,
          withLabel("--task", "REST"), 1, "--task 'REST' differs only in case from 'rest'"},
         {"session differing in case", withRecording(addOf("02", {"--session", "pre"})),
