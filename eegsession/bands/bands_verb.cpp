@@ -7,12 +7,14 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "session/session_folder.h"
 
 namespace {
 
 const char* plural(long long count) { return count == 1 ? "" : "s"; }
 
 int runBands(const Invocation& invocation) {
+    requireWindowFiles(invocation.sessionDir, invocation.verb->name);
     const BandsRequest request{invocation.sessionDir, outputPath(invocation),
                                sessionFile(invocation, INTERVALS_OPTION, "intervals.txt")};
     watchForInterruption();

@@ -15,6 +15,7 @@
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "session/session_folder.h"
 #include "session/window_reader.h"
 
 namespace fs = std::filesystem;
@@ -95,10 +96,7 @@ unsigned workerCount() {
 }  // namespace
 
 int sessionWindowCount(const fs::path& sessionDir) {
-    std::error_code error;
-    if (!sessionDir.empty() && !fs::is_directory(sessionDir, error)) {
-        failOn(sessionDir.string(), "is not a folder");
-    }
+    requireSessionFolder(sessionDir);
     const int windows = countWindows(sessionDir);
     if (windows == 0) {
         failOn(windowPath(sessionDir, 1).string(), "not found: a session's windows start at w1");

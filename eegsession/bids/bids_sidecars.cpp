@@ -52,8 +52,9 @@ std::string eegSidecar(const RecordingFacts& facts) {
                        jsonMember("RecordingDuration", seconds(facts.samples))});
 }
 
-std::string channelsTable() {
-    return tsvText(TsvTable{{"name", "type", "units", "status"}, {{"EEG", "EEG", "\xC2\xB5V", "good"}}});
+std::string channelsTable(const std::string& channel) {
+    return tsvText(
+        TsvTable{{"name", "type", "units", "status"}, {{channel, "EEG", "\xC2\xB5V", "good"}}});
 }
 
 std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers,

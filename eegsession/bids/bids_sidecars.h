@@ -22,7 +22,7 @@ struct RecordingFacts {
 };
 
 std::string eegSidecar(const RecordingFacts& facts);
-std::string channelsTable();
+std::string channelsTable(const std::string& channel);
 
 // onset, duration, trial_type, value; one row an annotation, sorted by onset.
 // The first `markers` annotations are markers ("TAV " and the value's text);

@@ -13,6 +13,7 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "session/session_folder.h"
 #include "session/text_encoding.h"
 #include "session/window_times.h"
 
@@ -87,9 +88,12 @@ void noteOutsideSignal(const Annotations& annotations, long long samples) {
     }
 }
 
-Annotations sessionAnnotations(const EdfExportRequest& request) {
+Annotations sessionAnnotations(const EdfExportRequest& request, int windows) {
     Annotations annotations;
-    if (const auto values = readMarkersIfThere(request.markers)) addMarkers(*values, &annotations);
+    if (const auto values = readMarkersIfThere(request.markers)) {
+        refuseEarlierMarkers(request.markers, values->size(), windows);
+        addMarkers(*values, &annotations);
+    }
     if (const auto records = readIntervalsIfThere(request.intervals)) {
         addIntervals(*records, request.intervals.path, &annotations);
     }
@@ -131,10 +135,7 @@ struct Recording {
 };
 
 Recording measureRecording(const fs::path& sessionDir) {
-    std::error_code error;
-    if (!sessionDir.empty() && !fs::is_directory(sessionDir, error)) {
-        failOn(sessionDir.string(), "is not a folder");
-    }
+    requireSessionFolder(sessionDir);
     Recording recording{countWindows(sessionDir), 0, 0, 0};
     if (recording.windows == 0) {
         failOn(windowPath(sessionDir, 1).string(), "not found: a session's windows start at w1");
@@ -146,6 +147,13 @@ Recording measureRecording(const fs::path& sessionDir) {
         failOn(last.string(), "holds no samples; there is nothing to export");
     recording.records = (recording.samples + SAMPLES_PER_SECOND - 1) / SAMPLES_PER_SECOND;
     return recording;
+}
+
+// The zeros that complete the last data record, marked so that MNE-Python's
+// rejection by annotation leaves them out.
+void addPadding(const Recording& recording, std::vector<Annotation>* written) {
+    const long long padding = recording.records * SAMPLES_PER_SECOND - recording.samples;
+    if (padding > 0) written->push_back(Annotation{recording.samples, padding, PADDING_TEXT});
 }
 
 void checkWindowLength(const fs::path& path, int lines, bool last, long long expected) {
@@ -222,20 +230,22 @@ std::optional<EdfStart> parseStart(const std::string& text) {
 
 EdfExportSummary exportEdf(const EdfExportRequest& request) {
     const Recording recording = measureRecording(request.sessionDir);
-    Annotations annotations = sessionAnnotations(request);
+    Annotations annotations = sessionAnnotations(request, recording.windows);
     noteOutsideSignal(annotations, recording.samples);
     const RecordingClock clock = readRecordingClock(request.sessionDir, recording.windows);
     const std::vector<DroppedSignal> dropped = droppedSignal(clock);
     std::vector<Annotation> written = annotations.list;
     for (const DroppedSignal& gap : dropped) written.push_back(droppedAnnotation(gap));
     written.push_back(Annotation{recording.samples, -1, "Signal ends"});
+    addPadding(recording, &written);
     const EdfStart start = request.start ? *request.start
                                          : startOfRecording(clock, windowPath(request.sessionDir, 1));
     const AnnotationPlan plan = planAnnotations(written, recording.records);
     refuseOutputOntoInputs(request.output, {request.markers.path, request.intervals.path},
                            {windowPath(request.sessionDir, 1).parent_path()});
     OutputFile output(request.output);
-    const std::string header = edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord});
+    const std::string header =
+        edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord, request.channel});
     output.write(header.data(), header.size());
     writeWindows(request, recording, plan, written, &output);
     stopIfInterrupted();

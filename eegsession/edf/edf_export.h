@@ -14,12 +14,17 @@
 // "invalid" for -2.
 const char* const MARKER_TEXT_PREFIX = "TAV ";
 
+// The annotation over the zeros after the signal's end in the last data
+// record; MNE-Python leaves out what an annotation beginning "BAD_" covers.
+const char* const PADDING_TEXT = "BAD_padding";
+
 struct EdfExportRequest {
     std::filesystem::path sessionDir;  // empty: the current folder
     std::filesystem::path output;
     SessionFile markers;
     SessionFile intervals;
     std::optional<EdfStart> start;  // otherwise the recording's start from w1's times
+    std::string channel = DEFAULT_CHANNEL;  // the EEG signal's label, checked
 };
 
 struct EdfExportSummary {

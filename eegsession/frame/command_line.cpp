@@ -126,7 +126,7 @@ int runVerb(const Invocation& invocation) {
     try {
         return invocation.verb->run(invocation);
     } catch (const CommandLineError& error) {
-        printCommandLineError(error.what);
+        printCommandLineError(error.what, invocation.verb->name);
         return EXIT_WRONG_COMMAND_LINE;
     } catch (const SessionError& error) {
         printError(error);
@@ -179,7 +179,7 @@ int runCommandLine(int argc, char** argv, const std::vector<Verb>& verbs) {
         Invocation invocation{&verb, fs::path(), {}};
         const std::string wrong = parseVerbArguments(arguments, 2, &invocation);
         if (!wrong.empty()) {
-            printCommandLineError(wrong);
+            printCommandLineError(wrong, verb.name);
             return EXIT_WRONG_COMMAND_LINE;
         }
         return runVerb(invocation);

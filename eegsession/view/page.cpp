@@ -7,6 +7,7 @@
 
 #include "view/page_chart.h"
 #include "view/page_dropped.h"
+#include "view/page_reach.h"
 #include "view/page_signal.h"
 #include "view/page_table.h"
 #include "view/page_text.h"
@@ -162,6 +163,7 @@ std::string renderPage(const PageInput& input) {
     page += chartSvg(input);
     page += kLegend;
     page += signalPanel(input);
+    page += neverEnteredNote(input.intervals);
     page += reportTables(input);
     return page + "</body>\n</html>\n";
 }

@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-o", "i.txt", "--intervals", "i-intervals.txt"}, 1,
                    "eegsession: i-intervals.txt: is one of the session's own files; not overwritten\n"},
         BadSession{"unknown option", {{W1, lines(10)}}, {"--markers", "m.txt"}, 2,
-                   "eegsession: unknown option '--markers' for bands\nTry 'eegsession --help'.\n"}})),
+                   "eegsession: unknown option '--markers' for bands\nTry 'eegsession bands --help'.\n"}})),
     NameByWhat());
 
 TEST(BandsTables, Help) {

@@ -96,8 +96,20 @@ std::vector<DatasetCase> datasetCases() {
                        "1 3 0 0 0 0 na\xC3\xAFve\r\n");
              add(folder, "session", {"--subject", "01"});
          }},
+        {"runs in their forms", [](const fs::path& folder) {
+             add(folder, "session", {"--subject", "01", "--session", "a", "--run", "01"});
+             add(folder, "session", {"--subject", "01", "--session", "a", "--run", "2"});
+             add(folder, "session", {"--subject", "02", "--session", "a", "--run", "01"});
+             add(folder, "session", {"--subject", "02", "--session", "a", "--run", "2"});
+         }},
+        {"electrode sites", [](const fs::path& folder) {
+             add(folder, "session", {"--subject", "01", "--channel", "Fp1"});
+             add(folder, "session", {"--subject", "02", "--channel", "T7-ref"});
+             EXPECT_EQ(readFile(folder / "ds" / "sub-01" / "eeg" / "sub-01_task-rest_channels.tsv"),
+                       "name\ttype\tunits\tstatus\nFp1\tEEG\t\xC2\xB5V\tgood\n");
+         }},
         {"invalid markers", [](const fs::path& folder) {
-             writeMakingFolders(folder / "session" / "markers.txt", "1 -2\n2 0.5\n3 -2\n");
+             writeMakingFolders(folder / "session" / "markers.txt", "1 -2\n2 -2\n");
              add(folder, "session", {"--subject", "01"});
          }},
         {"signal dropped", [](const fs::path& folder) {

@@ -37,9 +37,10 @@ TEST(AcquisitionTime, EveryFieldHasItsLeadingZeros) {
 // time when empty).
 void add(const fs::path& session, const fs::path& dataset, const RecordingName& name,
          const char* start, bool replace = false) {
-    const BidsRequest request{session, dataset, name, std::nullopt, std::nullopt,
+    const BidsRequest request{session, {session / "markers.txt", false}, dataset, name,
+                              std::nullopt, std::nullopt,
                               start == nullptr ? std::nullopt : parseStart(start),
-                              false, replace};
+                              "EEG", false, replace};
     ::testing::internal::CaptureStderr();
     try {
         addRecording(request);

@@ -91,10 +91,16 @@ def recording_problems(edf):
     channels = [row["name"] for row in read_table(base + "_channels.tsv", problems)]
     if channels != raw.ch_names:
         problems.append("%s: channels %r, the table says %r" % (edf, raw.ch_names, channels))
+    if raw.get_data(reject_by_annotation="omit", verbose="error").shape[1] != samples:
+        problems.append("%s: rejection by annotation does not leave the recording's %d samples"
+                        % (edf, samples))
+    # The end of the signal and the zeros after it belong to the EDF file's
+    # records, not to the recording the events table describes.
     annotations = mne.read_annotations(edf)
     from_edf = sorted((onset, duration, as_tsv_cell(text)) for onset, duration, text in
                       zip(annotations.onset.tolist(), annotations.duration.tolist(),
-                          annotations.description.tolist()) if text != "Signal ends")
+                          annotations.description.tolist())
+                      if text not in ("Signal ends", "BAD_padding"))
     events = read_table(base + "_events.tsv", problems)
     # An interval without a description is an annotation without text in the
     # EDF file, which MNE does not list; the table says n/a for it.

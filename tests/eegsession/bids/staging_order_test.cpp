@@ -143,9 +143,16 @@ TEST(StagingOrder, AnAddFlushesEveryFileOfTheRecordingBeforeTheList) {
     const fs::path dataset = folder / "ds";
     for (const char* subject : {"01", "02"}) {
         StepLog log;
-        const BidsRequest request{folder / "session", dataset, {subject, "", "rest", ""},
-                                  50, std::nullopt, parseStart(eegtest::SHARED_SESSION_START),
-                                  true, false};
+        const BidsRequest request{folder / "session",
+                                  {folder / "session" / "markers.txt", false},
+                                  dataset,
+                                  {subject, "", "rest", ""},
+                                  50,
+                                  std::nullopt,
+                                  parseStart(eegtest::SHARED_SESSION_START),
+                                  "EEG",
+                                  true,
+                                  false};
         const auto before = eegtest::datasetFiles(dataset);
         ::testing::internal::CaptureStderr();
         addRecording(request);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "frame/interruption.h"
@@ -100,12 +102,12 @@ TEST(EdfExportJob, AnnotationsFromTheEndOfTheSignalOnAreNoted) {
         const char* note;
     } cases[] = {
         {"1 0.5\n", "9 10 0 0 0 0 last second\n", ""},
-        {"1 0.5\n2 0.5\n", "0 5 0 0 0 0 a\n",
-         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
         {"1 0.5\n", "10 12 0 0 0 0 just after\n",
          "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
-        {"1 0.5\n2 0.5\n3 0.5\n", "11 12 0 0 0 0 after\n",
-         "eegsession: note: 3 annotations beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n", "11 12 0 0 0 0 after\n",
+         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n", "10 11 0 0 0 0 at the end\n11 12 0 0 0 0 after\n",
+         "eegsession: note: 2 annotations beyond the end of the signal at 10 s; kept\n"},
     };
     for (const auto& c : cases) {
         const fs::path session = eegtest::freshFolder();
@@ -115,7 +117,8 @@ TEST(EdfExportJob, AnnotationsFromTheEndOfTheSignalOnAreNoted) {
         std::string notes;
         const EdfExportSummary summary = exportNoting(session, &notes);
         EXPECT_EQ(notes, c.note) << c.markers << c.intervals;
-        EXPECT_EQ(summary.intervals, 1u);
+        EXPECT_EQ(static_cast<long>(summary.intervals),
+                  std::count(c.intervals, c.intervals + std::strlen(c.intervals), '\n'));
     }
 }
 

@@ -37,6 +37,27 @@ TEST(EdfHeader, FieldsAtTheirPlaces) {
     EXPECT_EQ(EDF_COUNT_RANGE.highest * MICROVOLTS_PER_COUNT, 7171.875);
 }
 
+TEST(EdfHeader, LabelsTheSignalWithTheElectrodesSite) {
+    for (const std::string site : {"Fp1", "P9-P10-ref-ABCDE"}) {
+        const std::string header = edfHeader(EdfLayout{{2026, 3, 7, 9, 5, 1}, 1, 40, site});
+        std::string label = site;
+        label.resize(16, ' ');
+        EXPECT_EQ(header.substr(256, 32), label + "EDF Annotations ") << site;
+        EXPECT_EQ(header.size(), 768u) << site;
+    }
+}
+
+TEST(EdfHeader, ChannelNamesAreLettersDigitsAndDashesUpToSixteen) {
+    const struct {
+        const char* name;
+        bool valid;
+    } cases[] = {{"EEG", true},   {"Fp1", true},  {"T7-ref", true},  {"-", true},
+                 {"ABCDEFGHIJKLMNOP", true},      {"ABCDEFGHIJKLMNOPQ", false},
+                 {"", false},     {"Fp 1", false}, {"Fp_1", false},  {"Cz.", false},
+                 {"a/b", false},  {"caf\xC3\xA9", false}, {"Fp1\t", false}};
+    for (const auto& c : cases) EXPECT_EQ(isChannelName(c.name), c.valid) << c.name;
+}
+
 // EDF+ spells the month of the recording field in three capitals, English.
 TEST(EdfHeader, NamesEveryMonthOfTheStartdate) {
     const char* const months[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",

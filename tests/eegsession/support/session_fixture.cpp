@@ -56,7 +56,7 @@ const char* const SHARED_SESSION_START = "2026-12-21 01:02:03";
 
 void writeSharedSession(const fs::path& session) {
     writeWindows(session, {{5120, 700}, false});
-    writeFile(session / "markers.txt", "1 0.0812\n2 -2.0000\n3 0.33333\n");
+    writeFile(session / "markers.txt", "1 0.33333\n2 -2.0000\n");
     writeFile(session / "intervals.txt",
               "0 10 1 1 0 0 caf\xE9 \"cr\xE8me\"\r\n"
               "2 4 0 0 0 0 na\xC3\xAFve 'single'\r\n"

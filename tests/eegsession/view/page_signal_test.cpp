@@ -173,7 +173,7 @@ TEST(SignalPanel, PictureHasAPixelPerColumnAndBinInTheColourOfItsDecibels) {
 TEST(SignalPanel, RelativeLinesBreakAtBlankColumns) {
     const PageSignal signal = madeSignal(7);
     const std::string page = renderPage(inputWith(&signal, 7));
-    for (const char* band : {"delta", "theta", "alpha", "beta"}) {
+    for (const char* band : {"delta", "theta", "alpha", "beta", "gamma"}) {
         const std::vector<std::string> paths = elements(page, "path", std::string("rel ") + band);
         ASSERT_EQ(paths.size(), 1u) << band;
         const std::vector<pagemarkup::Point> points = pagemarkup::pathPoints(attribute(paths[0], "d"));
@@ -186,8 +186,12 @@ TEST(SignalPanel, RelativeLinesBreakAtBlankColumns) {
         pagemarkup::pathPoints(attribute(elements(page, "path", "rel alpha")[0], "d"));
     const std::vector<pagemarkup::Point> delta =
         pagemarkup::pathPoints(attribute(elements(page, "path", "rel delta")[0], "d"));
-    // Shares 0.3 and 0.1 of a 90-high plot.
+    const std::vector<pagemarkup::Point> gamma =
+        pagemarkup::pathPoints(attribute(elements(page, "path", "rel gamma")[0], "d"));
+    // Shares 0.3, 0.1 and 0 of a 90-high plot.
     EXPECT_NEAR(delta[0].y - alpha[0].y, 0.2 * 90, 0.11);
+    EXPECT_NEAR(gamma[0].y - delta[0].y, 0.1 * 90, 0.11);
+    EXPECT_NE(page.find("<i class=\"key rel-line gamma\"></i>gamma"), std::string::npos);
     EXPECT_NE(page.find("blank: no spectrum"), std::string::npos);
 }
 
@@ -260,6 +264,77 @@ TEST(SignalPanel, ReportLinesTakeTheirIntervalsOrAllWindows) {
     EXPECT_NE(page.find("<td class=\"num\">50.0</td><td class=\"num\">0.0</td><td class=\"num\">"
                         "50.0</td><td class=\"num\">0.0</td></tr>"),
               std::string::npos);
+}
+
+std::vector<std::string> signalElements(const std::string& page, const std::string& tag,
+                                        const std::string& classPrefix) {
+    return elements(elements(page, "svg", "chart signal").at(0), tag, classPrefix);
+}
+
+// x, y, width, height of a rect.
+std::vector<double> boxOf(const std::string& rect) {
+    return {number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")};
+}
+
+// Over the spectrogram and under the lines, each interval stands where the
+// chart above shades it, across the whole height of each plot.
+TEST(SignalPanel, ShadesTheIntervalsOverBothPlotsWhereTheChartDoes) {
+    const PageSignal signal = madeSignal(30);
+    PageInput input = inputWith(&signal, 30);
+    input.intervals = {{1, 20, 120, "rest"}, {2, 100, 250, "task"}, {3, 280, 270, "backwards"},
+                       {4, 290, 400, "past the end"}};
+    const std::string page = renderPage(input);
+    const std::vector<std::string> chartShades =
+        elements(elements(page, "svg", "chart\"").at(0), "rect", "shade");
+    const std::vector<std::string> frames = signalElements(page, "rect", "frame");
+    ASSERT_EQ(frames.size(), 2u);
+    const struct {
+        const char* kind;
+        std::vector<double> frame;
+    } plots[] = {{"over", boxOf(frames[0])}, {"under", boxOf(frames[1])}};
+    for (const auto& plot : plots) {
+        const std::vector<std::string> shades = signalElements(page, "rect", plot.kind);
+        ASSERT_EQ(shades.size(), input.intervals.size()) << plot.kind;
+        for (std::size_t k = 0; k < shades.size(); ++k) {
+            const std::vector<double> box = boxOf(shades[k]), above = boxOf(chartShades[k]);
+            EXPECT_DOUBLE_EQ(box[0], above[0]) << plot.kind << " " << k;
+            EXPECT_DOUBLE_EQ(box[2], above[2]) << plot.kind << " " << k;
+            EXPECT_DOUBLE_EQ(box[1], plot.frame[1]) << plot.kind << " " << k;
+            EXPECT_DOUBLE_EQ(box[3], plot.frame[3]) << plot.kind << " " << k;
+            EXPECT_EQ(attribute(shades[k], "class"), attribute(chartShades[k], "class")
+                                                          .replace(0, 5, plot.kind))
+                << "the chart's colour";
+        }
+    }
+}
+
+// The panel's own time axis: the chart's ticks, labelled under the lines.
+TEST(SignalPanel, LabelsTheTimeAxisUnderTheSignal) {
+    for (const int windows : {30, 8640}) {
+        const PageSignal signal = madeSignal(windows);
+        const std::string page = renderPage(inputWith(&signal, windows));
+        const std::vector<std::string> chartTicks =
+            elements(elements(page, "svg", "chart\"").at(0), "text", "tick");
+        const std::vector<std::string> ticks = signalElements(page, "text", "tick");
+        ASSERT_EQ(ticks.size(), chartTicks.size()) << windows;
+        ASSERT_GT(ticks.size(), 1u);
+        const std::vector<double> lines = boxOf(signalElements(page, "rect", "frame").at(1));
+        for (std::size_t k = 0; k < ticks.size(); ++k) {
+            EXPECT_EQ(ticks[k].substr(ticks[k].find('>')),
+                      chartTicks[k].substr(chartTicks[k].find('>')));
+            EXPECT_DOUBLE_EQ(number(ticks[k], "x"), number(chartTicks[k], "x"));
+            EXPECT_GT(number(ticks[k], "y"), lines[1] + lines[3]);
+        }
+        const std::string caption = signalElements(page, "text", "caption").at(0);
+        EXPECT_NE(caption.find(windows == 30 ? ">minutes from the start of w1"
+                                             : ">hours from the start of w1"),
+                  std::string::npos)
+            << caption;
+        const std::string svg = elements(page, "svg", "chart signal").at(0);
+        const std::string viewBox = attribute(svg, "viewBox");
+        EXPECT_GT(std::strtod(viewBox.substr(viewBox.rfind(' ')).c_str(), nullptr),
+                  number(caption, "y"));
+    }
 }
 
 TEST(SignalPanel, ADaysPageStaysUnderOneAndAHalfMegabytes) {
