@@ -1,0 +1,147 @@
+// A recording is judged from its header and sidecar tables before its
+// samples are read, so a skipped one costs only its header.
+#include "study/study_reading.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "bands/bands_tsv.h"
+#include "bids/tsv_table.h"
+#include "edf/edf_reader.h"
+#include "frame/interruption.h"
+#include "frame/messages.h"
+#include "session/input_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+// uV per unit of the signal's physical dimension, or 0 for one that is no voltage.
+double microvoltsPer(const std::string& unit) {
+    if (unit == "uV" || unit == "\xC2\xB5V" || unit == "\xB5V") return 1.0;
+    if (unit == "mV") return 1e3;
+    if (unit == "V") return 1e6;
+    if (unit == "nV") return 1e-3;
+    return 0.0;
+}
+
+std::optional<int> signalNamed(const EdfFileHeader& header, const std::string& channel) {
+    for (std::size_t s = 0; s < header.signals.size(); ++s) {
+        const std::string& label = header.signals[s].label;
+        if (label == channel || label == "EEG " + channel) return static_cast<int>(s);
+    }
+    return std::nullopt;
+}
+
+struct UsableSignal {
+    int signal;
+    double microvoltsPerUnit;
+};
+
+std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const EdfFileHeader& header,
+                                         std::string* why) {
+    const fs::path channels = siblingFile(recording, "channels.tsv");
+    if (isDiscontinuous(header)) {
+        *why = "it is EDF+D, whose records do not follow one another";
+        return std::nullopt;
+    }
+    if (!isFile(channels)) {
+        *why = "it has no " + channels.filename().string();
+        return std::nullopt;
+    }
+    const std::optional<std::string> channel = firstEegChannel(channels, why);
+    if (!channel) return std::nullopt;
+    const std::optional<int> signal = signalNamed(header, *channel);
+    if (!signal) {
+        *why = "its EEG channel '" + *channel + "' is none of the EDF file's signals";
+        return std::nullopt;
+    }
+    const EdfSignalHeader& eeg = header.signals[static_cast<std::size_t>(*signal)];
+    if (static_cast<double>(eeg.samplesPerRecord) != header.recordSeconds * SAMPLING_HZ) {
+        const double rate = header.recordSeconds > 0 ? static_cast<double>(eeg.samplesPerRecord) / header.recordSeconds : 0.0;
+        *why = "its EEG channel '" + *channel + "' samples at " + numberText(rate) + " Hz, not 512";
+        return std::nullopt;
+    }
+    const double factor = microvoltsPer(eeg.unit);
+    if (factor == 0.0) {
+        *why = "its EEG channel '" + *channel + "' is in '" + eeg.unit + "', which is no unit of voltage";
+        return std::nullopt;
+    }
+    return UsableSignal{*signal, factor};
+}
+
+std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecording& recording,
+                                                              const RunSettings& settings,
+                                                              WelchEstimator* estimator,
+                                                              std::vector<double>* samples, std::string* why) {
+    const EdfFileHeader header = readEdfHeader(recording.edf);
+    const std::optional<UsableSignal> usable = usableSignal(recording, header, why);
+    if (!usable) return std::nullopt;
+    const fs::path eventsPath = siblingFile(recording, "events.tsv");
+    if (!isFile(eventsPath)) {
+        *why = "it has no " + eventsPath.filename().string();
+        return std::nullopt;
+    }
+    const std::optional<RecordingEvents> events = readEvents(eventsPath, why);
+    if (!events) return std::nullopt;
+    readEdfSignal(recording.edf, header, usable->signal, samples);
+    if (usable->microvoltsPerUnit != 1.0) {
+        for (double& v : *samples) v *= usable->microvoltsPerUnit;
+    }
+    std::vector<ConditionFigures> figures;
+    for (const auto& condition : events->conditions) {
+        figures.push_back(conditionFigures(condition.first, condition.second, *samples, events->markers,
+                                           settings, estimator));
+    }
+    return figures;
+}
+
+void readParticipants(const fs::path& dataset, StudyData* data) {
+    const fs::path table = dataset / "participants.tsv";
+    if (isFile(table)) {
+        const TsvTable participants = readTsv(readWholeFile(table), table.string(), "participant_id");
+        const std::size_t key = static_cast<std::size_t>(
+            std::find(participants.columns.begin(), participants.columns.end(), "participant_id") -
+            participants.columns.begin());
+        for (std::size_t c = 0; c < participants.columns.size(); ++c) {
+            if (c != key) data->participantColumns.push_back(participants.columns[c]);
+        }
+        for (const std::vector<std::string>& row : participants.rows) {
+            std::vector<std::string>& cells = data->participantCells[row[key]];
+            cells.clear();
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (c != key) cells.push_back(row[c]);
+            }
+        }
+    }
+    if (isFile(dataset / "participants.json")) data->participantsDictionary = readWholeFile(dataset / "participants.json");
+}
+
+}  // namespace
+
+StudyData readStudy(const fs::path& dataset, const RunSettings& settings) {
+    const DatasetRecordings found = findRecordings(dataset);
+    StudyData data{{}, {}, 0, {}, {}, std::string()};
+    readParticipants(dataset, &data);
+    for (const UnnamedRecording& unnamed : found.unnamed) data.skipped.push_back({unnamed.name, unnamed.why});
+    WelchEstimator estimator;
+    std::vector<double> samples;
+    for (const StudyRecording& recording : found.recordings) {
+        stopIfInterrupted();
+        std::string why;
+        const auto figures = recordingFigures(recording, settings, &estimator, &samples, &why);
+        if (!figures) {
+            data.skipped.push_back({recording.name, why});
+            continue;
+        }
+        ++data.recordingsRead;
+        for (const ConditionFigures& f : *figures) data.rows.push_back(StudyRow{recording, f});
+    }
+    for (const SkippedRecording& skipped : data.skipped) printNote(skipped.name + ": " + skipped.why + "; skipped");
+    return data;
+}
