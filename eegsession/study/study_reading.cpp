@@ -3,9 +3,12 @@
 #include "study/study_reading.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "bands/bands_tsv.h"
+#include "bids/json_text.h"
 #include "bids/tsv_table.h"
 #include "edf/edf_reader.h"
 #include "frame/interruption.h"
@@ -75,6 +78,23 @@ std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const 
     return UsableSignal{*signal, factor};
 }
 
+// EDF fills its last record to the end; the recording's sidecar says where
+// the signal itself ended.
+void cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* samples) {
+    const fs::path sidecar = siblingFile(recording, "eeg.json");
+    if (!isFile(sidecar)) return;
+    std::string what;
+    const auto members = readJsonObject(readWholeFile(sidecar), &what);
+    for (const JsonMember& member : members.value_or(std::vector<JsonMember>{})) {
+        if (member.key != "RecordingDuration") continue;
+        char* end = nullptr;
+        const double seconds = std::strtod(member.valueText.c_str(), &end);
+        if (end == member.valueText.c_str() || !(seconds >= 0.0)) return;
+        const double kept = std::round(seconds * SAMPLING_HZ);
+        if (kept < static_cast<double>(samples->size())) samples->resize(static_cast<std::size_t>(kept));
+    }
+}
+
 std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecording& recording,
                                                               const RunSettings& settings,
                                                               WelchEstimator* estimator,
@@ -90,6 +110,7 @@ std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecordi
     const std::optional<RecordingEvents> events = readEvents(eventsPath, why);
     if (!events) return std::nullopt;
     readEdfSignal(recording.edf, header, usable->signal, samples);
+    cutAtRecordingEnd(recording, samples);
     if (usable->microvoltsPerUnit != 1.0) {
         for (double& v : *samples) v *= usable->microvoltsPerUnit;
     }

@@ -57,7 +57,10 @@ std::vector<Column> columns(const StudyData& data) {
 
 std::string labelOr(const std::string& label) { return label.empty() ? NOT_AVAILABLE : label; }
 
-std::string figureText(bool known, double value) { return known ? numberText(value) : NOT_AVAILABLE; }
+std::string figureText(const StudyRow& row, const std::string& column) {
+    double value = 0.0;
+    return rowFigure(row, column, &value) ? numberText(value) : NOT_AVAILABLE;
+}
 
 std::string rowLine(const StudyRow& row, const StudyData& data) {
     const ConditionFigures& f = row.figures;
@@ -66,14 +69,9 @@ std::string rowLine(const StudyRow& row, const StudyData& data) {
                        "\t" + std::to_string(f.intervals) + "\t" +
                        numberText(static_cast<double>(f.samples) / SAMPLING_HZ) + "\t" +
                        std::to_string(f.segments);
-    double value = 0.0;
-    for (int b = 0; b < BAND_COUNT; ++b) {
-        line += "\t" + figureText(rowFigure(row, BANDS[b].name, &value), value);
-    }
-    for (int b = 0; b < TOTAL; ++b) {
-        line += "\t" + figureText(rowFigure(row, std::string("rel_") + BANDS[b].name, &value), value);
-    }
-    line += "\t" + figureText(rowFigure(row, "mains", &value), value);
+    for (int b = 0; b < BAND_COUNT; ++b) line += "\t" + figureText(row, BANDS[b].name);
+    for (int b = 0; b < TOTAL; ++b) line += "\t" + figureText(row, std::string("rel_") + BANDS[b].name);
+    line += "\t" + figureText(row, "mains");
     line += "\t" + std::to_string(f.tally.markers) + "\t" + std::to_string(f.tally.invalid);
     TavShares shares{0.0f, 0.0f, 0.0f};
     const bool known = rowShares(row, &shares);

@@ -45,6 +45,11 @@ double incompleteBeta(double a, double b, double x) {
 
 double studentDistribution(double t, long long df) {
     const double v = static_cast<double>(df);
+    if (t * t < v) {
+        // Near the centre, where v / (v + t^2) would round to 1.
+        const double half = 0.5 * incompleteBeta(0.5, v / 2.0, t * t / (v + t * t));
+        return t >= 0.0 ? 0.5 + half : 0.5 - half;
+    }
     const double tail = 0.5 * incompleteBeta(v / 2.0, 0.5, v / (v + t * t));
     return t >= 0.0 ? 1.0 - tail : tail;
 }
