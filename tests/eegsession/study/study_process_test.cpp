@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "../../bandstats/case_name.h"
@@ -188,5 +190,157 @@ TEST_F(StudyRun, EveryTavShareIsTheSessionsReportRounded) {
     }
     EXPECT_GE(compared, 6);
 }
+
+}  // namespace
+
+namespace {
+
+std::int16_t wave(long long index) {
+    return static_cast<std::int16_t>(3000.0 * std::sin(static_cast<double>(index) * 0.1227) +
+                                     800.0 * std::sin(static_cast<double>(index) * 0.0491) +
+                                     static_cast<double>((index * 7919) % 401 - 200));
+}
+
+std::int16_t slow(long long index) { return static_cast<std::int16_t>(index % 200 - 100); }
+
+// 60 s of another tool's recording: ECG, the EEG channel (in mV, its label
+// "EEG Fz" as many tools write it, "Fz" in the channels table) and a
+// breathing belt, `perRecord` EEG samples in records of `seconds`.
+eegtest::ForeignEdf otherTool(const std::string& reserved, int perRecord, const std::string& seconds,
+                              long long records) {
+    return {reserved,
+            seconds,
+            records,
+            {{"ECG", "mV", "-5", "5", -2048, 2047, 100, slow},
+             {"EEG Fz", "mV", "-3.2768", "3.2767", -32768, 32767, perRecord, wave},
+             {"Resp", "", "0", "1", 0, 1, 3, slow}}};
+}
+
+const char* const OTHER_CHANNELS = "ECG\tECG\tmV\nFz\tEEG\tmV\nResp\tRESP\tn/a\n";
+const char* const OTHER_EVENTS = "10\t20\teyes closed\n30.5\t25\teyes open\n40\t5\tBAD_muscle\n";
+
+struct ForeignCase {
+    const char* what;
+    eegtest::ForeignEdf edf;
+    std::string channels;
+    std::function<void(std::string*)> spoil;  // of the EDF's bytes, or empty
+    int status;
+    std::string note;  // on standard error; empty: read, with no note
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* out) { *out << c.what; }
+
+std::vector<ForeignCase> foreignCases() {
+    const std::string name = "sub-04/eeg/sub-04_task-rest_eeg.edf";
+    return {
+        {"several signals in millivolts", otherTool("", 512, "1", 60), OTHER_CHANNELS, {}, 0, ""},
+        {"EDF+C in records of 2 s", otherTool("EDF+C", 1024, "2", 30), OTHER_CHANNELS, {}, 0, ""},
+        {"256 Hz", otherTool("", 256, "1", 60), OTHER_CHANNELS, {}, 0,
+         "eegsession: note: " + name + ": its EEG channel 'Fz' samples at 256 Hz, not 512; skipped\n"},
+        {"EDF+D", otherTool("EDF+D", 512, "1", 60), OTHER_CHANNELS, {}, 0,
+         "eegsession: note: " + name + ": it is EDF+D, whose records do not follow one another; skipped\n"},
+        {"no channel typed EEG", otherTool("", 512, "1", 60), "ECG\tECG\tmV\nFz\tEOG\tmV\n", {}, 0,
+         "eegsession: note: " + name + ": its channels table types no channel as EEG; skipped\n"},
+        {"EEG channel missing from the file", otherTool("", 512, "1", 60), "Cz\tEEG\tuV\n", {}, 0,
+         "eegsession: note: " + name + ": its EEG channel 'Cz' is none of the EDF file's signals; skipped\n"},
+        {"the EEG channel at 3 Hz", otherTool("", 512, "1", 60), "ECG\tECG\tmV\nResp\tEEG\tn/a\n", {}, 0,
+         "eegsession: note: " + name + ": its EEG channel 'Resp' samples at 3 Hz, not 512; skipped\n"},
+        {"no unit of voltage", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "degC    "); }, 0,
+         "eegsession: note: " + name + ": its EEG channel 'Fz' is in 'degC', which is no unit of voltage; skipped\n"},
+        {"truncated", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->resize(bytes->size() - 1000); }, 1,
+         "eegsession: dataset" + std::string(eegtest::kPathSeparator) + "sub-04" + eegtest::kPathSeparator +
+             "eeg" + eegtest::kPathSeparator +
+             "sub-04_task-rest_eeg.edf: the header's number of data records '60' does not fit the file's "
+             "size: 72800 bytes after the header, records of 1230\n"},
+        {"a bad number field", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * 104, 8, "-3,2768 "); }, 1,
+         "the header's signal 1 physical minimum '-3,2768' is not a number\n"},
+    };
+}
+
+class StudyOfOtherTools : public StudyRun, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(StudyOfOtherTools, ReadsSkipsOrRefuses) {
+    const ForeignCase& c = GetParam();
+    eegtest::addForeignRecording(dataset_, "04", c.edf, c.channels, OTHER_EVENTS);
+    if (c.spoil) {
+        const fs::path edf = dataset_ / "sub-04" / "eeg" / "sub-04_task-rest_eeg.edf";
+        std::string bytes = readFile(edf);
+        c.spoil(&bytes);
+        writeFile(edf, bytes);
+    }
+    const eegtest::VerbOutcome run = study();
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status != 0) {
+        EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one message: " << run.err;
+        EXPECT_FALSE(fs::exists(dataset_ / "derivatives")) << "nothing written";
+        return;
+    }
+    EXPECT_EQ(run.err, c.note);
+    const auto table = tableOf(output("study.tsv"));
+    const bool read = c.note.empty();
+    ASSERT_EQ(table.size(), read ? 13u : 11u);
+    EXPECT_NE(run.out.find(read ? "5 recordings read, 0 skipped" : "4 recordings read, 1 skipped"),
+              std::string::npos) << run.out;
+    if (read) {
+        auto closed = named(table, 11);
+        auto open = named(table, 12);
+        EXPECT_EQ(closed["participant_id"] + closed["condition"] + closed["seconds"] + closed["segments"],
+                  "sub-04eyes closed2019");
+        EXPECT_EQ(open["condition"] + open["seconds"] + open["segments"], "eyes open2524");
+        EXPECT_EQ(closed["age"] + closed["group"], "n/an/a") << "sub-04 has no row in participants.tsv";
+        EXPECT_EQ(closed["markers"] + closed["low_pct"], "0n/a");
+    } else {
+        EXPECT_NE(output("study.html").find("sub-04/eeg/sub-04_task-rest_eeg.edf: "), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudyOfOtherTools, ::testing::ValuesIn(foreignCases()), NameByWhat());
+
+struct BadStudy {
+    const char* what;
+    std::function<void(const fs::path& dataset)> spoil;
+    eegtest::Arguments arguments;
+    int status;
+    std::string message;
+};
+
+void PrintTo(const BadStudy& c, std::ostream* out) { *out << c.what; }
+
+std::vector<BadStudy> badStudies() {
+    return {
+        {"dataset missing", [](const fs::path&) {}, {"study", "nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
+        {"an onset that is no number",
+         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\n0\t10\ta\nsoon\t5\tb\n"); },
+         {"study", "dataset"}, 1, ":3: onset 'soon' is not a number of seconds\n"},
+        {"a marker's value that is none",
+         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\tvalue\n0\t10\tTAV\thigh\n"); },
+         {"study", "dataset"}, 1, ":2: the TAV marker's value 'high' is neither a number nor invalid\n"},
+        {"an events row too short",
+         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\n0\t10\n"); },
+         {"study", "dataset"}, 1, "sub-01_task-rest_events.tsv:2:"},
+        {"participants without their key",
+         [](const fs::path& d) { writeFile(d / "participants.tsv", "subject\tage\nsub-01\t3\n"); },
+         {"study", "dataset"}, 1, "participants.tsv"},
+        {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2, "Try 'eegsession --help'.\n"},
+    };
+}
+
+class StudyRefusal : public StudyRun, public ::testing::WithParamInterface<BadStudy> {};
+
+TEST_P(StudyRefusal, SaysWhatIsWrongAndWritesNothing) {
+    const BadStudy& c = GetParam();
+    c.spoil(dataset_);
+    const eegtest::VerbOutcome run = eegtest::runVerbIn(EEGSESSION_PROGRAM, root_, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dataset_ / "derivatives"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudyRefusal, ::testing::ValuesIn(badStudies()), NameByWhat());
 
 }  // namespace
