@@ -76,11 +76,29 @@ std::vector<double> known(const std::vector<double>& values) {
     return kept;
 }
 
+// Values beyond the axis (an interval reaching below a share of 0) are
+// drawn at its edge.
 struct Scale {
     double low;
     double high;
-    double y(double value) const { return TOP + (high - value) / (high - low) * (HEIGHT - TOP - BOTTOM); }
+    double y(double value) const {
+        const double kept = std::max(low, std::min(value, high));
+        return TOP + (high - kept) / (high - low) * (HEIGHT - TOP - BOTTOM);
+    }
 };
+
+// 1, 2 or 5 times a power of ten, about a fifth of the range.
+double tickStep(double range) {
+    const double rough = range / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= rough) return m * power;
+    }
+    return 10.0 * power;
+}
+
+// The whole range a figure can take: shares up to 1, percentages up to 100.
+double figureCeiling(const std::string& figure) { return figure == "high_pct" ? 100.0 : 1.0; }
 
 double conditionX(std::size_t c, std::size_t count) {
     return LEFT + (static_cast<double>(c) + 0.5) * (WIDTH - LEFT - RIGHT) / static_cast<double>(count);
@@ -100,7 +118,7 @@ FigureData figureData(const StudyData& data, const std::string& figure, const st
     return figureData;
 }
 
-Scale scaleOf(const FigureData& figure) {
+Scale scaleOf(const FigureData& figure, double ceiling) {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (std::size_t c = 0; c < figure.means.size(); ++c) {
@@ -114,16 +132,17 @@ Scale scaleOf(const FigureData& figure) {
             high = std::max(high, s.mean + s.halfWidth);
         }
     }
-    if (!(low <= high)) return Scale{0.0, 1.0};
-    const double pad = high > low ? 0.06 * (high - low) : std::max(0.05 * std::fabs(high), 0.01);
-    return Scale{low - pad, high + pad};
+    if (!(low <= high)) return Scale{0.0, ceiling};
+    const double pad = high > low ? 0.06 * (high - low) : 0.05 * ceiling;
+    return Scale{std::max(0.0, low - pad), std::min(ceiling, high + pad)};
 }
 
 std::string axes(const Scale& scale, const std::vector<std::string>& conditions) {
     std::string svg = "<rect class=\"frame\" x=\"" + coordinate(LEFT) + "\" y=\"" + coordinate(TOP) + "\" width=\"" +
                       coordinate(WIDTH - LEFT - RIGHT) + "\" height=\"" + coordinate(HEIGHT - TOP - BOTTOM) + "\"/>\n";
-    for (int t = 0; t <= 4; ++t) {
-        const double value = scale.low + (scale.high - scale.low) * t / 4.0;
+    const double step = tickStep(scale.high - scale.low);
+    for (double k = std::ceil(scale.low / step); k * step <= scale.high + 1e-9 * step; k += 1.0) {
+        const double value = k * step;
         const std::string y = coordinate(scale.y(value));
         svg += "<line class=\"grid\" x1=\"" + coordinate(LEFT) + "\" x2=\"" + coordinate(WIDTH - RIGHT) + "\" y1=\"" + y +
                "\" y2=\"" + y + "\"/><text class=\"ytick\" x=\"" + coordinate(LEFT - 4) + "\" y=\"" +
@@ -180,7 +199,7 @@ std::string meanMarks(const FigureData& figure, const Scale& scale) {
 std::string chart(const StudyData& data, const std::string& figure, const std::vector<std::string>& conditions,
                   const std::vector<std::string>& subjects) {
     const FigureData values = figureData(data, figure, conditions);
-    const Scale scale = scaleOf(values);
+    const Scale scale = scaleOf(values, figureCeiling(figure));
     std::string svg = "<figure><figcaption>" + escaped(figureTitle(figure)) +
                       "</figcaption>\n<svg class=\"chart\" viewBox=\"0 0 " + coordinate(WIDTH) + " " +
                       coordinate(HEIGHT) + "\" role=\"img\">\n" + axes(scale, conditions);

@@ -27,7 +27,7 @@ struct StudySession {
 
 // The sessions of the shared study: three subjects, one with two runs and
 // one in a session of its own, the conditions "eyes closed", "eyes open" and
-// "arithmetic" (alpha strongest with the eyes closed), intervals that reach
+// "arithmetic" (each subject's own rhythm throughout), intervals that reach
 // before the start and past the end, and markers with invalid ones.
 std::vector<StudySession> sharedStudySessions();
 
