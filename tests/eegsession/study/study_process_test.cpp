@@ -30,6 +30,7 @@ std::vector<std::vector<std::string>> tableOf(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the report in Windows' text mode
         std::vector<std::string> cells;
         std::size_t at = 0;
         for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
@@ -274,12 +275,12 @@ TEST_P(StudyOfOtherTools, ReadsSkipsOrRefuses) {
     const eegtest::VerbOutcome run = study();
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status != 0) {
-        EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(eegtest::textMode(c.note)), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one message: " << run.err;
         EXPECT_FALSE(fs::exists(dataset_ / "derivatives")) << "nothing written";
         return;
     }
-    EXPECT_EQ(run.err, c.note);
+    EXPECT_EQ(run.err, eegtest::textMode(c.note));
     const auto table = tableOf(output("study.tsv"));
     const bool read = c.note.empty();
     ASSERT_EQ(table.size(), read ? 13u : 11u);
@@ -336,7 +337,7 @@ TEST_P(StudyRefusal, SaysWhatIsWrongAndWritesNothing) {
     c.spoil(dataset_);
     const eegtest::VerbOutcome run = eegtest::runVerbIn(EEGSESSION_PROGRAM, root_, c.arguments);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(eegtest::textMode(c.message)), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(dataset_ / "derivatives"));
 }
