@@ -8,7 +8,7 @@
 # time), and the study's peak memory on 40 and on 400 recordings (the same
 # files linked under 360 more subjects), which must not grow with them.
 set -euo pipefail
-bin=$1 data=$2 runs=$3
+bin=$(cd "$1" && pwd) data=$(cd "$2" && pwd) runs=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 source "$root/bench/figures.sh"
