@@ -98,7 +98,7 @@ std::string parseVerbArguments(const Arguments& arguments, int first, Invocation
             continue;
         }
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            if (sawDirectory) return "more than one SESSION_DIR: '" + argument + "'";
+            if (sawDirectory) return std::string("more than one ") + verb.operand + ": '" + argument + "'";
             invocation->sessionDir = argument;
             sawDirectory = true;
             continue;

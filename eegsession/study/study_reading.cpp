@@ -14,6 +14,7 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "session/input_file.h"
+#include "study/study_table.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +123,22 @@ std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecordi
     return figures;
 }
 
+// participants.tsv's columns but its key, and but those named as one of the
+// study's own, which would make two columns of one name.
+std::vector<std::size_t> participantColumns(const TsvTable& participants, const fs::path& table) {
+    std::vector<std::size_t> kept;
+    for (std::size_t c = 0; c < participants.columns.size(); ++c) {
+        const std::string& name = participants.columns[c];
+        if (name == "participant_id") continue;
+        if (isStudyColumn(name)) {
+            printNote(table.string() + ": column '" + name + "' has the name of one of the study's own; left out");
+            continue;
+        }
+        kept.push_back(c);
+    }
+    return kept;
+}
+
 void readParticipants(const fs::path& dataset, StudyData* data) {
     const fs::path table = dataset / "participants.tsv";
     if (isFile(table)) {
@@ -129,15 +146,12 @@ void readParticipants(const fs::path& dataset, StudyData* data) {
         const std::size_t key = static_cast<std::size_t>(
             std::find(participants.columns.begin(), participants.columns.end(), "participant_id") -
             participants.columns.begin());
-        for (std::size_t c = 0; c < participants.columns.size(); ++c) {
-            if (c != key) data->participantColumns.push_back(participants.columns[c]);
-        }
+        const std::vector<std::size_t> kept = participantColumns(participants, table);
+        for (const std::size_t c : kept) data->participantColumns.push_back(participants.columns[c]);
         for (const std::vector<std::string>& row : participants.rows) {
             std::vector<std::string>& cells = data->participantCells[row[key]];
             cells.clear();
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                if (c != key) cells.push_back(row[c]);
-            }
+            for (const std::size_t c : kept) cells.push_back(row[c]);
         }
     }
     if (isFile(dataset / "participants.json")) data->participantsDictionary = readWholeFile(dataset / "participants.json");

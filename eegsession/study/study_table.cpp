@@ -22,7 +22,7 @@ struct Column {
     std::string units;  // empty: none
 };
 
-std::vector<Column> columns(const StudyData& data) {
+std::vector<Column> ownColumns() {
     std::vector<Column> list = {
         {"participant_id", "The participant's label, as sub-<label>", ""},
         {"session", "The session's label, n/a where the recording's name has none", ""},
@@ -51,6 +51,11 @@ std::vector<Column> columns(const StudyData& data) {
                             " band (the analyser's rule inside intervals), in percent of those in a band",
                         "%"});
     }
+    return list;
+}
+
+std::vector<Column> columns(const StudyData& data) {
+    std::vector<Column> list = ownColumns();
     for (const std::string& column : data.participantColumns) list.push_back({column, "", ""});
     return list;
 }
@@ -96,6 +101,13 @@ std::string participantEntry(const StudyData& data, const std::string& column) {
 }
 
 }  // namespace
+
+bool isStudyColumn(const std::string& name) {
+    for (const Column& column : ownColumns()) {
+        if (column.name == name) return true;
+    }
+    return false;
+}
 
 std::string floatText(float value) {
     char text[32];

@@ -13,6 +13,9 @@ std::string studyDictionary(const StudyData& data);
 // `source` names the dataset the study was made from, as a URL.
 std::string derivativeDescription(const std::string& source);
 
+// Whether `name` is a column of the study's own (before the subjects').
+bool isStudyColumn(const std::string& name);
+
 // The shortest decimal that reads back as the same float.
 std::string floatText(float value);
 

@@ -326,7 +326,8 @@ std::vector<BadStudy> badStudies() {
         {"participants without their key",
          [](const fs::path& d) { writeFile(d / "participants.tsv", "subject\tage\nsub-01\t3\n"); },
          {"study", "dataset"}, 1, "participants.tsv"},
-        {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2, "Try 'eegsession --help'.\n"},
+        {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2,
+         "eegsession: more than one DATASET: 'other'\nTry 'eegsession --help'.\n"},
     };
 }
 
@@ -343,5 +344,28 @@ TEST_P(StudyRefusal, SaysWhatIsWrongAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudyRefusal, ::testing::ValuesIn(badStudies()), NameByWhat());
+
+}  // namespace
+
+namespace {
+
+// Another tool's participants.tsv may name a column as one of ours: two
+// columns of one name would leave a reader guessing, so it is left out.
+TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
+    writeFile(dataset_ / "participants.tsv",
+              "participant_id\trun\tage\tcondition\nsub-01\t9\t34\tx\nsub-02\t9\t27\tx\nsub-03\t9\t30\tx\n");
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string table = (fs::path("dataset") / "participants.tsv").string();
+    EXPECT_EQ(run.err, eegtest::textMode("eegsession: note: " + table +
+                                         ": column 'run' has the name of one of the study's own; left out\n"
+                                         "eegsession: note: " + table +
+                                         ": column 'condition' has the name of one of the study's own; left out\n"));
+    const auto rows = tableOf(output("study.tsv"));
+    EXPECT_EQ(rows[0].back(), "age");
+    EXPECT_EQ(rows[0].size(), 26u);
+    EXPECT_EQ(named(rows, 1)["run"], "n/a");
+    EXPECT_EQ(named(rows, 1)["age"], "34");
+}
 
 }  // namespace
