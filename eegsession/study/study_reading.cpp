@@ -34,10 +34,13 @@ double microvoltsPer(const std::string& unit) {
     return 0.0;
 }
 
+// The signal labelled as the channel, else one labelled "EEG " and its name,
+// as many tools label EEG signals and readers such as MNE name them without.
 std::optional<int> signalNamed(const EdfFileHeader& header, const std::string& channel) {
-    for (std::size_t s = 0; s < header.signals.size(); ++s) {
-        const std::string& label = header.signals[s].label;
-        if (label == channel || label == "EEG " + channel) return static_cast<int>(s);
+    for (const std::string& label : {channel, "EEG " + channel}) {
+        for (std::size_t s = 0; s < header.signals.size(); ++s) {
+            if (header.signals[s].label == label) return static_cast<int>(s);
+        }
     }
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include "study/study_verb.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,7 +26,6 @@ float threshold(const Invocation& invocation, const VerbOption& option, float de
     if (!invocation.has(option.longName)) return defaultValue;
     const std::string& text = invocation.value(option.longName);
     char* end = nullptr;
-    errno = 0;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || !(value >= 0.0 && value <= 1.0)) {
         throw CommandLineError{std::string(option.longName) + " '" + text + "' is not a number from 0 to 1"};

@@ -369,3 +369,18 @@ TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StudyHelp, NamesTheDatasetAndTheOptions) {
+    const fs::path folder = eegtest::freshFolder();
+    const eegtest::VerbOutcome help = eegtest::runVerbIn(EEGSESSION_PROGRAM, folder, {"study", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(eegtest::textMode("Usage: eegsession study [DATASET] [-o FOLDER] [--low X] [--high Y]\n"), 0), 0u)
+        << help.out;
+    EXPECT_NE(help.out.find("Output: derivatives/eegsession-study/ in DATASET unless -o is given."), std::string::npos);
+    const eegtest::VerbOutcome all = eegtest::runVerbIn(EEGSESSION_PROGRAM, folder, {"--help"});
+    EXPECT_NE(all.out.find("  study   a BIDS dataset's recordings in one table and one page"), std::string::npos) << all.out;
+}
+
+}  // namespace
