@@ -8,6 +8,7 @@
 
 #include "../../bandstats/case_name.h"
 #include "report.h"
+#include "session/window_reader.h"
 #include "study/condition_figures.h"
 #include "study/subject_statistics.h"
 
@@ -110,6 +111,31 @@ TEST(ConditionFigures, PoolsTheSegmentsOfAllIntervals) {
         EXPECT_NEAR(both.power[band], weighted, 1e-9 * weighted) << BANDS[band].name;
     }
     EXPECT_NE(one.power[ALPHA], other.power[ALPHA]);
+}
+
+// A condition of one interval over a recording's counts in uV gives, bit
+// for bit, the bands of Welch's estimate over the same counts, as the bands
+// verb computes an interval's.
+TEST(ConditionFigures, OneIntervalIsTheBandsVerbsEstimateExactly) {
+    std::vector<std::int16_t> counts(40000);
+    std::vector<double> microvolts(counts.size());
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        counts[k] = static_cast<std::int16_t>((static_cast<long long>(k) * 7919 % 6001) - 3000 +
+                                              (k % 97 == 0 ? 32000 : 0));
+        microvolts[k] = counts[k] * MICROVOLTS_PER_COUNT;
+    }
+    WelchEstimator estimator;
+    for (const EventSpan& span : {EventSpan{3, 40}, EventSpan{0, 78.125}, EventSpan{60, 30}}) {
+        const SampleSpan samples = intervalSamples(span, static_cast<long long>(counts.size()));
+        Spectrum spectrum;
+        estimator.estimate(counts.data() + samples.first, static_cast<int>(samples.end - samples.first), &spectrum);
+        const ConditionFigures figures = conditionFigures("c", {span}, microvolts, {}, DEFAULTS, &estimator);
+        EXPECT_EQ(figures.segments, spectrum.segments);
+        for (int b = 0; b < BAND_COUNT; ++b) {
+            EXPECT_EQ(figures.power[b], bandPower(spectrum, BANDS[b].lowHz, BANDS[b].highHz)) << BANDS[b].name;
+        }
+        EXPECT_EQ(figures.mains, mainsPower(spectrum));
+    }
 }
 
 TEST(ConditionFigures, TooShortForASegmentHasNone) {
