@@ -326,6 +326,8 @@ std::vector<BadStudy> badStudies() {
         {"participants without their key",
          [](const fs::path& d) { writeFile(d / "participants.tsv", "subject\tage\nsub-01\t3\n"); },
          {"study", "dataset"}, 1, "participants.tsv"},
+        {"-o naming a file", [](const fs::path& d) { writeFile(d.parent_path() / "taken", "mine"); },
+         {"study", "dataset", "-o", "taken"}, 1, "eegsession: taken: cannot be made a folder"},
         {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2,
          "eegsession: more than one DATASET: 'other'\nTry 'eegsession --help'.\n"},
     };
