@@ -4,9 +4,10 @@
 #include "bands/bands_verb.h"
 #include "bids/bids_verb.h"
 #include "edf/edf_verb.h"
+#include "study/study_verb.h"
 #include "view/view.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {edfVerb(), bandsVerb(), viewVerb(), bidsVerb()};
+    static const std::vector<Verb> verbs = {edfVerb(), bandsVerb(), viewVerb(), bidsVerb(), studyVerb()};
     return verbs;
 }
