@@ -5,8 +5,10 @@
 #include "bids/bids_verb.h"
 #include "edf/edf_verb.h"
 #include "view/view.h"
+#include "watch/watch_verb.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {edfVerb(), bandsVerb(), viewVerb(), bidsVerb()};
+    static const std::vector<Verb> verbs = {edfVerb(), bandsVerb(), viewVerb(),
+                                              watchVerb(), bidsVerb()};
     return verbs;
 }
