@@ -92,10 +92,11 @@ bool MarkerFollower::readRecords(std::FILE* file, long long complete) {
     auto reader = std::make_unique<MarkerReader>();
     startMarkerReader(reader.get(), file, MARKER_READER_BUFFER);
     const std::size_t before = markers_.size();
+    const long long start = offset_;
     for (;;) {
         Marker marker{0, 0.0f};
         const int scanned = readMarkerRecord(reader.get(), &marker.window, &marker.value);
-        const long long end = offset_ + markerReaderOffset(reader.get());
+        const long long end = start + markerReaderOffset(reader.get());
         if (scanned == EOF || end >= complete) break;
         if (scanned != 2) {
             stopped_ = true;

@@ -3,6 +3,7 @@
 // and a read of what was added.
 #include "watch/window_follower.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -20,6 +21,7 @@ const CountRange WATCH_COUNT_RANGE = {-32768, 32640};
 const std::size_t READ_CHUNK = 64 * 1024;
 // Longer than any line the recorder writes for a count that fits.
 const std::size_t LONGEST_LINE = 64;
+const std::size_t HEAD_BYTES = 64;
 const char* const TOO_LONG = "does not read as a window line (longer than any the recorder writes)";
 
 bool isThere(const fs::path& path) {
@@ -42,6 +44,7 @@ void WindowFollower::startOver() {
     offset_ = 0;
     identity_ = 0;
     firstIdentity_ = 0;
+    head_.clear();
     carry_.clear();
     skippingLine_ = false;
     lines_ = 0;
@@ -82,17 +85,32 @@ WindowFollower::Progress WindowFollower::readAdded(long long* newSamples) {
     const OpenFile file = openShared(windowPath(sessionDir_, window_));
     if (!file) return RESTART;
     const unsigned long long identity = fileIdentity(file.get());
-    if (offset_ == 0 && carry_.empty()) identity_ = identity;
+    if (offset_ == 0) identity_ = identity;
     if (window_ == 1) firstIdentity_ = identity_;
-    if (identity != identity_ || sizeOf(file.get()) < offset_) return RESTART;
+    if (identity != identity_ || sizeOf(file.get()) < offset_ || !sameHead(file.get())) {
+        return RESTART;
+    }
     if (std::fseek(file.get(), static_cast<long>(offset_), SEEK_SET) != 0) return STAYED;
     std::unique_ptr<char[]> buffer(new char[READ_CHUNK]);
     std::size_t got = 0;
     while ((got = std::fread(buffer.get(), 1, READ_CHUNK, file.get())) > 0) {
+        if (head_.size() < HEAD_BYTES) {
+            head_.append(buffer.get(), std::min(got, HEAD_BYTES - head_.size()));
+        }
         offset_ += static_cast<long long>(got);
         takeBytes(buffer.get(), got, newSamples);
     }
     return STAYED;
+}
+
+// A file deleted and made again may get the same identity back from the
+// system; its first bytes then tell, as a new recording's rarely match.
+bool WindowFollower::sameHead(std::FILE* file) const {
+    if (head_.empty()) return true;
+    char bytes[HEAD_BYTES];
+    if (std::fseek(file, 0, SEEK_SET) != 0) return true;
+    const std::size_t got = std::fread(bytes, 1, head_.size(), file);
+    return got == head_.size() && std::memcmp(bytes, head_.data(), got) == 0;
 }
 
 void WindowFollower::takeBytes(const char* bytes, std::size_t size, long long* newSamples) {
@@ -157,6 +175,7 @@ void WindowFollower::finishWindow(long long* newSamples) {
     ++window_;
     offset_ = 0;
     identity_ = 0;
+    head_.clear();
     carry_.clear();
     skippingLine_ = false;
     lines_ = 0;

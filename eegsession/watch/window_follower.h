@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ class WindowFollower {
     void startOver();
     bool firstWindowReplaced();
     Progress readAdded(long long* newSamples);
+    bool sameHead(std::FILE* file) const;
     void takeBytes(const char* bytes, std::size_t size, long long* newSamples);
     void takeLine(const char* begin, const char* end, long long* newSamples);
     void finishWindow(long long* newSamples);
@@ -54,6 +56,7 @@ class WindowFollower {
     long long offset_ = 0;       // bytes of it read
     unsigned long long identity_ = 0;
     unsigned long long firstIdentity_ = 0;  // of w1, which a new recording replaces
+    std::string head_;           // its first bytes, up to 64
     std::string carry_;          // its last line so far, without a line end
     bool skippingLine_ = false;  // the carried line is too long and refused already
     int lines_ = 0;              // complete lines of it
