@@ -7,11 +7,13 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "process_runner.h"
 #include "program_guard.h"
 #include "session_fixture.h"
+#include "verb_cases.h"
 #include "watch_client.h"
 
 namespace {
@@ -180,6 +182,68 @@ TEST_F(Watch, FollowsAGrowingRecordingWithinASecond) {
     for (long long n = last - 5120; n < last; ++n) {
         ASSERT_NEAR(std::strtod(json.c_str() + at, nullptr), scriptedCount(n) * MICROVOLTS_PER_COUNT, 0.0) << n;
         at = json.find_first_of(",]", at) + 1;
+    }
+}
+
+// Every name under `folder`, relative to it.
+std::set<std::string> namesUnder(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.insert(fs::relative(entry.path(), folder).generic_string());
+    }
+    return names;
+}
+
+// The real recorder with the stand-in headset at its real pace and the
+// stand-in companion, watch started first on a folder that still holds an
+// earlier recording: the recorder empties window_files/ under it, watch
+// starts over, and nothing of watch's is ever in the folder.
+TEST_F(Watch, FollowsTheRealRecorderThatEmptiesTheFolderUnderIt) {
+    fs::create_directories(session / "window_files");
+    append(session / "window_files" / "w1", eegtest::windowLines(5120));
+    append(session / "window_files" / "w2", eegtest::windowLines(100));
+    append(session / "markers.txt", "1 0.5\n2 0.5\n");
+    fs::copy_file(COMPANION_PROGRAM, session / fs::path(COMPANION_PROGRAM).filename());
+    const std::set<std::string> before = namesUnder(session);
+    watchtest::Watching watching = start();
+    const eegtest::ProgramGuard guard(watching.program);
+    ASSERT_GT(watching.port, 0);
+    EXPECT_TRUE(eegtest::waitFor([&] { return number(state(watching.port), "samples_total") == 5220; }, 3s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(namesUnder(session), before);
+
+    const fs::path input = folder / "recorder-input.txt";
+    eegtest::writeFile(input, "");
+    eegtest::StartedProgram recorder = eegtest::startProgram(SAMPLER_PROGRAM, session, input, {});
+    const eegtest::ProgramGuard recorderGuard(recorder);
+    std::string json;
+    EXPECT_TRUE(eegtest::waitFor(
+        [&] {
+            json = state(watching.port);
+            return number(json, "current_window") == 1 && number(json, "samples_total") > 512 &&
+                   number(json, "samples_total") < 5120;
+        },
+        15s))
+        << json.substr(0, 300);
+    EXPECT_EQ(member(json, "error"), "null");
+    std::this_thread::sleep_for(2500ms);
+    json = state(watching.port);
+    const double rate = std::atof(member(json, "rate_hz").c_str());
+    EXPECT_GT(rate, 350.0) << json.substr(0, 300);
+    EXPECT_LT(rate, 700.0);
+    EXPECT_GE(number(json, "markers"), 2);  // the earlier recording's stay
+    EXPECT_NE(json.find("\"spectrum\":{"), std::string::npos);
+
+    eegtest::interruptProgram(recorder);
+    eegtest::waitForProgram(recorder, 20s);
+    eegtest::interruptProgram(watching.program);
+    EXPECT_EQ(eegtest::waitForProgram(watching.program, 5s).status, 0);
+    // What is new was written by the recorder, its headset library and companion.
+    const std::regex theirs("window_files/w[0-9]+|streamLog\\.txt|dataLog\\.txt|com_port\\.txt");
+    for (const std::string& name : namesUnder(session)) {
+        if (before.count(name) == 0) {
+            EXPECT_TRUE(std::regex_match(name, theirs)) << name;
+        }
     }
 }
 
