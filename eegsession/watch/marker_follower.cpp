@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "marker_reader.h"
+#include "session/input_file.h"
 #include "watch/platform.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ void MarkerFollower::startOver() {
 }
 
 bool MarkerFollower::look() {
-    const OpenFile file = openShared(path_);
+    const OpenFile file(openShared(path_));
     bool changed = false;
     if (!file) {
         changed = offset_ > 0 || !error_.empty();

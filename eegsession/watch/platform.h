@@ -10,12 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "session/input_file.h"
-
 // Read-only; on Windows shared for reading, writing and deleting, so that a
-// file may be written, renamed or deleted while it is open. Empty when the
-// file is not there or does not open.
-OpenFile openShared(const std::filesystem::path& path);
+// file may be written, renamed or deleted while it is open. nullptr when the
+// file is not there or does not open; the caller closes it (in an OpenFile
+// of session/input_file.h, which Windows' own headers cannot stand beside).
+std::FILE* openShared(const std::filesystem::path& path);
 
 // Tells a file from another of the same name made after it was deleted.
 unsigned long long fileIdentity(std::FILE* file);

@@ -9,9 +9,7 @@
 
 extern char** environ;
 
-OpenFile openShared(const std::filesystem::path& path) {
-    return OpenFile(std::fopen(path.c_str(), "rb"));
-}
+std::FILE* openShared(const std::filesystem::path& path) { return std::fopen(path.c_str(), "rb"); }
 
 unsigned long long fileIdentity(std::FILE* file) {
     struct stat status {};

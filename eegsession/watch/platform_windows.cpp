@@ -11,19 +11,19 @@
 #include <io.h>
 #include <shellapi.h>
 
-OpenFile openShared(const std::filesystem::path& path) {
+std::FILE* openShared(const std::filesystem::path& path) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return OpenFile();
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(handle);
-        return OpenFile();
+        return nullptr;
     }
     std::FILE* file = _fdopen(descriptor, "rb");
     if (file == nullptr) _close(descriptor);
-    return OpenFile(file);
+    return file;
 }
 
 unsigned long long fileIdentity(std::FILE* file) {

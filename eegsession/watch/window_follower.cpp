@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "frame/messages.h"
+#include "session/input_file.h"
 #include "watch/platform.h"
 
 namespace fs = std::filesystem;
@@ -77,12 +78,12 @@ LookResult WindowFollower::look() {
 
 bool WindowFollower::firstWindowReplaced() {
     if (window_ == 1) return false;
-    const OpenFile file = openShared(windowPath(sessionDir_, 1));
+    const OpenFile file(openShared(windowPath(sessionDir_, 1)));
     return !file || fileIdentity(file.get()) != firstIdentity_;
 }
 
 WindowFollower::Progress WindowFollower::readAdded(long long* newSamples) {
-    const OpenFile file = openShared(windowPath(sessionDir_, window_));
+    const OpenFile file(openShared(windowPath(sessionDir_, window_)));
     if (!file) return RESTART;
     const unsigned long long identity = fileIdentity(file.get());
     if (offset_ == 0) identity_ = identity;
