@@ -57,6 +57,24 @@ void addText(std::string* out, const std::string& bytes) {
     out->push_back('"');
 }
 
+// A count's microvolts, count * 225 / 1024, written exactly: ten decimals
+// hold any multiple of 1/1024, and whole numbers do it in a fraction of the
+// time a general conversion takes, for 5,120 of them at every look.
+void addMicrovolts(std::string* out, int count) {
+    const long long scaled = static_cast<long long>(count) * 225;
+    const long long magnitude = scaled < 0 ? -scaled : scaled;
+    if (scaled < 0) out->push_back('-');
+    *out += std::to_string(magnitude / 1024);
+    long long fraction = (magnitude % 1024) * 9765625;  // tenths of a billionth
+    if (fraction == 0) return;
+    char digits[11] = "0000000000";
+    for (int k = 9; k >= 0; --k, fraction /= 10) digits[k] = static_cast<char>('0' + fraction % 10);
+    int length = 10;
+    while (digits[length - 1] == '0') --length;
+    out->push_back('.');
+    out->append(digits, static_cast<std::size_t>(length));
+}
+
 void addMarker(std::string* out, const Marker& marker) {
     *out += "[" + std::to_string(marker.window) + ",";
     addFloat(out, marker.value);
@@ -67,7 +85,7 @@ void addSignal(std::string* out, const WatchState& state) {
     *out += "{\"first_sample\":" + std::to_string(state.signalFirst) + ",\"uv\":[";
     for (std::size_t k = 0; k < state.signal.size(); ++k) {
         if (k > 0) out->push_back(',');
-        addNumber(out, state.signal[k] * MICROVOLTS_PER_COUNT);
+        addMicrovolts(out, state.signal[k]);
     }
     out->append("]}");
 }

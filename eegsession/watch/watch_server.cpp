@@ -2,11 +2,12 @@
 // handler, so that the checks, the methods and the paths are decided in one
 // place and nothing the library would route by itself is ever reached. An
 // event stream holds one worker of the pool for its life; its provider wakes
-// at least ten times a second to send what is new or to see a stop.
+// when the state changes, to send it, and on a stop, to end.
 #include "watch/watch_server.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,8 +36,11 @@ const char* const CONTENT_POLICY =
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 const milliseconds EVENT_GAP(200);      // at most 5 events a second
 const milliseconds EVENT_QUIET(2000);   // and one at least every 2 s
-const milliseconds PROVIDER_WAKE(100);
+// A stop wakes the providers at once; this only bounds how long one waits.
+const milliseconds PROVIDER_WAKE(500);
 const int OTHER_WORKERS = 8;
+const std::size_t EVENT_PIECE = 16 * 1024;
+const int SEND_BUFFER_BYTES = 256 * 1024;  // about a second of events
 // A client that reads nothing for this long is dropped; a stop waits for it.
 const int WRITE_TIMEOUT_MS = 500;
 const int READ_TIMEOUT_MS = 500;
@@ -61,6 +65,9 @@ struct WatchServer::Inside {
     std::mutex mutex;
     std::condition_variable changed;
     std::string state = "null";
+    // The state as an event, made once for every stream.
+    std::shared_ptr<const std::string> event =
+        std::make_shared<const std::string>("event: state\ndata: null\n\n");
     std::string markers = "[]";
     unsigned long long version = 1;
     bool stopping = false;
@@ -157,7 +164,7 @@ void WatchServer::Inside::serveEvents(const Request& req, Response& res) {
 // or when the stream has been quiet too long; otherwise waits a little and
 // lets the library call again.
 bool WatchServer::Inside::nextEvent(StreamPosition* position, httplib::DataSink& sink) {
-    std::string event;
+    std::shared_ptr<const std::string> text;
     {
         std::unique_lock<std::mutex> lock(mutex);
         const auto due = [&] {
@@ -168,11 +175,16 @@ bool WatchServer::Inside::nextEvent(StreamPosition* position, httplib::DataSink&
         changed.wait_for(lock, PROVIDER_WAKE, due);
         if (stopping) return false;
         if (!due()) return true;
-        event = "event: state\ndata: " + state + "\n\n";
+        text = event;
         position->version = version;
         position->sent = StreamClock::now();
     }
-    return sink.write(event.data(), event.size());
+    // In pieces: the library copies each into a chunk of its own, and small
+    // copies spare the allocator the trimming of large ones on every event.
+    for (std::size_t at = 0; at < text->size(); at += EVENT_PIECE) {
+        if (!sink.write(text->data() + at, std::min(EVENT_PIECE, text->size() - at))) return false;
+    }
+    return true;
 }
 
 WatchServer::WatchServer(const ServerSettings& settings)
@@ -182,8 +194,13 @@ WatchServer::WatchServer(const ServerSettings& settings)
     server.new_task_queue = [] {
         return new httplib::ThreadPool(MOST_EVENT_STREAMS + OTHER_WORKERS);
     };
-    server.set_socket_options(
-        [](socket_t socket) { setListeningOptions(static_cast<std::uintptr_t>(socket)); });
+    server.set_socket_options([](socket_t socket) {
+        setListeningOptions(static_cast<std::uintptr_t>(socket));
+        // Inherited by every connection: a fixed buffer, not one the system
+        // grows to megabytes for a client that does not read.
+        const int size = SEND_BUFFER_BYTES;
+        setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    });
     server.set_keep_alive_max_count(1);
     server.set_read_timeout(0, READ_TIMEOUT_MS * 1000);
     server.set_write_timeout(0, WRITE_TIMEOUT_MS * 1000);
@@ -212,8 +229,10 @@ void WatchServer::start() {
 }
 
 void WatchServer::publish(std::string stateJson, std::string markersJson) {
+    auto event = std::make_shared<const std::string>("event: state\ndata: " + stateJson + "\n\n");
     {
         std::lock_guard<std::mutex> lock(inside_->mutex);
+        inside_->event = std::move(event);
         inside_->state = std::move(stateJson);
         inside_->markers = std::move(markersJson);
         ++inside_->version;

@@ -25,7 +25,6 @@ const VerbOption LISTEN_OPTION = {nullptr, "--listen", "ADDRESS",
 const VerbOption OPEN_OPTION = {nullptr, "--open", nullptr, "open the page in the browser"};
 const int DEFAULT_PORT = 8750;
 const auto LOOK_EVERY = std::chrono::milliseconds(200);
-const auto NAP = std::chrono::milliseconds(20);
 
 int portOf(const Invocation& invocation) {
     if (!invocation.has(PORT_OPTION.longName)) return DEFAULT_PORT;
@@ -63,16 +62,15 @@ void lookAndPublish(Watcher* watcher, WatchServer* server, std::string* markers)
     server->publish(stateJson(watcher->state()), *markers);
 }
 
+// Ctrl+C is seen at the next look, within 200 ms.
 void watchUntilInterrupted(Watcher* watcher, WatchServer* server) {
     std::string markers = "[]";
     auto next = WatchClock::now();
     while (!interruptionRequested()) {
-        if (WatchClock::now() >= next) {
-            lookAndPublish(watcher, server, &markers);
-            next += LOOK_EVERY;
-            if (next < WatchClock::now()) next = WatchClock::now() + LOOK_EVERY;
-        }
-        std::this_thread::sleep_for(NAP);
+        lookAndPublish(watcher, server, &markers);
+        next += LOOK_EVERY;
+        if (next < WatchClock::now()) next = WatchClock::now() + LOOK_EVERY;
+        std::this_thread::sleep_until(next);
     }
 }
 

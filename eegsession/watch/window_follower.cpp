@@ -61,6 +61,7 @@ LookResult WindowFollower::look() {
         if (window_ == 0) {
             if (!isThere(windowPath(sessionDir_, 1))) break;
             window_ = 1;
+            windowFile_ = windowPath(sessionDir_, 1);
         }
         // Window k+1 seen before k is read: then k was complete before the read.
         const bool nextThere = isThere(windowPath(sessionDir_, window_ + 1));
@@ -83,7 +84,7 @@ bool WindowFollower::firstWindowReplaced() {
 }
 
 WindowFollower::Progress WindowFollower::readAdded(long long* newSamples) {
-    const OpenFile file(openShared(windowPath(sessionDir_, window_)));
+    const OpenFile file(openShared(windowFile_));
     if (!file) return RESTART;
     const unsigned long long identity = fileIdentity(file.get());
     if (offset_ == 0) identity_ = identity;
@@ -122,7 +123,7 @@ void WindowFollower::takeBytes(const char* bytes, std::size_t size, long long* n
         if (lineEnd == nullptr) {
             if (!skippingLine_) carry_.append(p, end);
             if (carry_.size() > LONGEST_LINE) {
-                refuse(windowPath(sessionDir_, window_).string(), lines_ + 1, TOO_LONG);
+                refuse(windowFile_.string(), lines_ + 1, TOO_LONG);
                 skippingLine_ = true;
                 carry_.clear();
             }
@@ -143,7 +144,7 @@ void WindowFollower::takeBytes(const char* bytes, std::size_t size, long long* n
 }
 
 void WindowFollower::takeLine(const char* begin, const char* end, long long* newSamples) {
-    const fs::path path = windowPath(sessionDir_, window_);
+    const fs::path& path = windowFile_;
     const long long line = lines_ + 1;
     ++lines_;
     if (line > WINDOW_SAMPLES) {
@@ -174,6 +175,7 @@ void WindowFollower::finishWindow(long long* newSamples) {
                    std::to_string(WINDOW_SAMPLES));
     }
     ++window_;
+    windowFile_ = windowPath(sessionDir_, window_);
     offset_ = 0;
     identity_ = 0;
     head_.clear();

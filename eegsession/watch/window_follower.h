@@ -53,6 +53,7 @@ class WindowFollower {
 
     std::filesystem::path sessionDir_;
     int window_ = 0;             // k of the window followed, 0 before w1
+    std::filesystem::path windowFile_;
     long long offset_ = 0;       // bytes of it read
     unsigned long long identity_ = 0;
     unsigned long long firstIdentity_ = 0;  // of w1, which a new recording replaces

@@ -428,7 +428,7 @@ TEST_F(Watch, AClientThatNeverReadsIsDroppedWithoutStallingTheOthers) {
         EXPECT_GE(number(state(watching.port), "samples_total"), written - 512);
         EXPECT_GE(number(reader.lastData(), "samples_total"), written - 1024);
     }
-    EXPECT_TRUE(silent.closedByServerWithin(3));
+    EXPECT_TRUE(silent.closedByServerWithin(2));  // 10 s after it stopped reading
 }
 
 // --- ending -------------------------------------------------------------------

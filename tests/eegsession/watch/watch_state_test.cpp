@@ -131,4 +131,20 @@ TEST(WatchState, IntervalsAndTextsAsJson) {
     EXPECT_EQ(markersJson({{3, std::stof("nan")}, {4, 0.1f}}), "[[3,null],[4,0.1]]");
 }
 
+// Every count's microvolts read back to exactly count * 0.2197265625.
+TEST(WatchState, TheSignalIsWrittenExactlyInMicrovolts) {
+    WatchState state;
+    for (int count = -32768; count <= 32767; ++count) state.signal.push_back(static_cast<std::int16_t>(count));
+    const std::string json = stateJson(state);
+    std::size_t at = json.find("\"uv\":[") + 6;
+    for (int count = -32768; count <= 32767; ++count) {
+        char* end = nullptr;
+        const double value = std::strtod(json.c_str() + at, &end);
+        ASSERT_EQ(value, count * MICROVOLTS_PER_COUNT) << count << ": " << json.substr(at, 20);
+        at = static_cast<std::size_t>(end - json.c_str()) + 1;
+    }
+    EXPECT_NE(json.find("[-7200,-7199.7802734375,"), std::string::npos);
+    EXPECT_NE(json.find(",-0.2197265625,0,0.2197265625,0.439453125,"), std::string::npos);
+}
+
 }  // namespace
