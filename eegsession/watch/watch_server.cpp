@@ -16,13 +16,10 @@
 #include <utility>
 
 #include "frame/messages.h"
-#include "session/session_input.h"
 #include "watch/access_rules.h"
 #include "watch/page_files.h"
 #include "watch/platform.h"
-#include "watch/state_json.h"
 
-namespace fs = std::filesystem;
 using httplib::Request;
 using httplib::Response;
 using Answer = httplib::Server::HandlerResponse;
@@ -69,6 +66,7 @@ struct WatchServer::Inside {
     std::shared_ptr<const std::string> event =
         std::make_shared<const std::string>("event: state\ndata: null\n\n");
     std::string markers = "[]";
+    std::string intervals = "[]";
     unsigned long long version = 1;
     bool stopping = false;
     std::atomic<int> streams{0};
@@ -79,7 +77,6 @@ struct WatchServer::Inside {
     void serve(const std::string& path, const Request& req, Response& res);
     void serveEvents(const Request& req, Response& res);
     bool nextEvent(StreamPosition* position, httplib::DataSink& sink);
-    std::string intervals();
 };
 
 Answer WatchServer::Inside::answer(const Request& req, Response& res) {
@@ -122,23 +119,13 @@ void WatchServer::Inside::serve(const std::string& path, const Request& req, Res
         std::lock_guard<std::mutex> lock(mutex);
         body = markers;
     } else if (path == "/intervals.json") {
-        body = intervals();
+        std::lock_guard<std::mutex> lock(mutex);
+        body = intervals;
     } else {
         sendText(res, 404, "Not found\n");
         return;
     }
     res.set_content(body, "application/json");
-}
-
-// Read anew for each request: the experimenter may edit the file meanwhile.
-std::string WatchServer::Inside::intervals() {
-    std::error_code error;
-    if (!fs::exists(settings.intervalsPath, error)) return "[]";
-    try {
-        return intervalsJson(readIntervals(settings.intervalsPath));
-    } catch (const SessionError&) {
-        return "[]";
-    }
 }
 
 void WatchServer::Inside::serveEvents(const Request& req, Response& res) {
@@ -228,13 +215,15 @@ void WatchServer::start() {
     inside->thread = std::thread([inside] { inside->server.listen_after_bind(); });
 }
 
-void WatchServer::publish(std::string stateJson, std::string markersJson) {
+void WatchServer::publish(std::string stateJson, std::string markersJson,
+                          std::string intervalsJson) {
     auto event = std::make_shared<const std::string>("event: state\ndata: " + stateJson + "\n\n");
     {
         std::lock_guard<std::mutex> lock(inside_->mutex);
         inside_->event = std::move(event);
         inside_->state = std::move(stateJson);
         inside_->markers = std::move(markersJson);
+        inside_->intervals = std::move(intervalsJson);
         ++inside_->version;
     }
     inside_->changed.notify_all();

@@ -5,7 +5,6 @@
 // state from the watching loop.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,7 +12,6 @@ struct ServerSettings {
     std::string address;  // to bind
     int port;             // 0: the system chooses
     std::string token;    // empty: loopback only, with the Host check
-    std::filesystem::path intervalsPath;
 };
 
 const int MOST_EVENT_STREAMS = 8;
@@ -31,7 +29,7 @@ class WatchServer {
     // Serves on threads of its own until stop().
     void start();
 
-    void publish(std::string stateJson, std::string markersJson);
+    void publish(std::string stateJson, std::string markersJson, std::string intervalsJson);
 
     // Ends every connection, event streams included, within a second.
     void stop();

@@ -26,8 +26,11 @@ std::string folderName(const fs::path& sessionDir) {
 }  // namespace
 
 Watcher::Watcher(const fs::path& sessionDir, const fs::path& markersPath,
-                 WatchClock::time_point started)
-    : windowFollower_(sessionDir), markerFollower_(markersPath), started_(started) {
+                 const fs::path& intervalsPath, WatchClock::time_point started)
+    : windowFollower_(sessionDir),
+      markerFollower_(markersPath),
+      intervalFollower_(intervalsPath),
+      started_(started) {
     state_.session = folderName(sessionDir);
     arrivals_.emplace_back(started, 0);
 }
@@ -39,6 +42,7 @@ void Watcher::look(WatchClock::time_point now) {
         lastSample_.reset();
     }
     markersChanged_ = markerFollower_.look();
+    intervalsChanged_ = intervalFollower_.look();
     countSamples(now, found.newSamples);
 
     const WindowFollower& windows = windowFollower_;
@@ -57,7 +61,9 @@ void Watcher::look(WatchClock::time_point now) {
     state_.markers = markers.size();
     state_.lastMarker.reset();
     if (!markers.empty()) state_.lastMarker = markers.back();
-    state_.error = !windows.error().empty() ? windows.error() : markerFollower_.error();
+    state_.error = !windows.error().empty()          ? windows.error()
+                   : !markerFollower_.error().empty() ? markerFollower_.error()
+                                                      : intervalFollower_.error();
 }
 
 void Watcher::countSamples(WatchClock::time_point now, long long arrived) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bands/band_powers.h"
+#include "watch/interval_follower.h"
 #include "watch/marker_follower.h"
 #include "watch/window_follower.h"
 
@@ -47,15 +48,17 @@ using WatchClock = std::chrono::steady_clock;
 class Watcher {
   public:
     Watcher(const std::filesystem::path& sessionDir, const std::filesystem::path& markersPath,
-            WatchClock::time_point started);
+            const std::filesystem::path& intervalsPath, WatchClock::time_point started);
 
     // Looks at the files and works the state out again.
     void look(WatchClock::time_point now);
 
     const WatchState& state() const { return state_; }
     const std::vector<Marker>& markers() const { return markerFollower_.markers(); }
-    // Whether the last look changed the markers.
+    const std::vector<IntervalRecord>& intervals() const { return intervalFollower_.intervals(); }
+    // Whether the last look changed the markers, the intervals.
     bool markersChanged() const { return markersChanged_; }
+    bool intervalsChanged() const { return intervalsChanged_; }
 
   private:
     void countSamples(WatchClock::time_point now, long long arrived);
@@ -63,11 +66,13 @@ class Watcher {
 
     WindowFollower windowFollower_;
     MarkerFollower markerFollower_;
+    IntervalFollower intervalFollower_;
     WelchEstimator estimator_;
     WatchClock::time_point started_;
     std::optional<WatchClock::time_point> lastSample_;
     long long arrived_ = 0;  // samples seen since the start, over recordings
     std::deque<std::pair<WatchClock::time_point, long long>> arrivals_;
     bool markersChanged_ = true;
+    bool intervalsChanged_ = true;
     WatchState state_;
 };

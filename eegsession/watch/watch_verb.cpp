@@ -56,18 +56,24 @@ void checkFolder(const fs::path& sessionDir) {
     }
 }
 
-void lookAndPublish(Watcher* watcher, WatchServer* server, std::string* markers) {
+struct Published {
+    std::string markers = "[]";
+    std::string intervals = "[]";
+};
+
+void lookAndPublish(Watcher* watcher, WatchServer* server, Published* published) {
     watcher->look(WatchClock::now());
-    if (watcher->markersChanged()) *markers = markersJson(watcher->markers());
-    server->publish(stateJson(watcher->state()), *markers);
+    if (watcher->markersChanged()) published->markers = markersJson(watcher->markers());
+    if (watcher->intervalsChanged()) published->intervals = intervalsJson(watcher->intervals());
+    server->publish(stateJson(watcher->state()), published->markers, published->intervals);
 }
 
 // Ctrl+C is seen at the next look, within 200 ms.
 void watchUntilInterrupted(Watcher* watcher, WatchServer* server) {
-    std::string markers = "[]";
+    Published published;
     auto next = WatchClock::now();
     while (!interruptionRequested()) {
-        lookAndPublish(watcher, server, &markers);
+        lookAndPublish(watcher, server, &published);
         next += LOOK_EVERY;
         if (next < WatchClock::now()) next = WatchClock::now() + LOOK_EVERY;
         std::this_thread::sleep_until(next);
@@ -79,10 +85,10 @@ int runWatch(const Invocation& invocation) {
     checkFolder(invocation.sessionDir);
     const bool listening = invocation.has(LISTEN_OPTION.longName);
     const std::string address = listening ? invocation.value(LISTEN_OPTION.longName) : "127.0.0.1";
-    const ServerSettings settings{address, port, listening ? makeToken() : std::string(),
-                                  inSession(invocation, "intervals.txt")};
+    const ServerSettings settings{address, port, listening ? makeToken() : std::string()};
     const std::string shown = invocation.sessionDir.empty() ? "." : invocation.sessionDir.string();
-    Watcher watcher(invocation.sessionDir, inSession(invocation, "markers.txt"), WatchClock::now());
+    Watcher watcher(invocation.sessionDir, inSession(invocation, "markers.txt"),
+                    inSession(invocation, "intervals.txt"), WatchClock::now());
     WatchServer server(settings);
     const int bound = server.bind();
     if (bound < 0) {

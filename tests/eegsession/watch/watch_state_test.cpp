@@ -59,7 +59,7 @@ TEST(WatchState, CountsAndTheSpectrumFollowTheWindows) {
         for (std::size_t k = 0; k < c.windowLines.size(); ++k) {
             append(session / "window_files" / ("w" + std::to_string(k + 1)), lines(c.windowLines[k]));
         }
-        Watcher watcher(session, session / "markers.txt", start);
+        Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
         watcher.look(start + std::chrono::milliseconds(300));
         const std::string json = stateJson(watcher.state());
         SCOPED_TRACE(c.what);
@@ -89,7 +89,7 @@ TEST(WatchState, TheRateCountsTheSamplesOfTheLastTwoSeconds) {
     append(w1, "");
     const auto start = WatchClock::now();
     const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
-    Watcher watcher(session, session / "markers.txt", start);
+    Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
     watcher.look(at(500));
     EXPECT_FALSE(watcher.state().rateHz.has_value());
     EXPECT_FALSE(watcher.state().secondsSinceSample.has_value());
@@ -111,7 +111,7 @@ TEST(WatchState, MarkersTheLastMarkerAndTheError) {
     append(session / "window_files" / "w1", "21.97\t0\n\"<x>\"\n");
     append(session / "markers.txt", "1 0.5\n2 0.125\n");
     const auto start = WatchClock::now();
-    Watcher watcher(session, session / "markers.txt", start);
+    Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
     watcher.look(start);
     const std::string json = stateJson(watcher.state());
     EXPECT_EQ(member(json, "markers"), "2");
