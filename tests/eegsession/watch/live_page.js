@@ -3,8 +3,11 @@
 // wait by the wall clock, take the trace's picture twice 3 s apart, and
 // read the page's text and every Content-Security-Policy report.
 //   node live_page.js CHROMIUM URL FOLDER
-// Writes trace-1.png, trace-2.png and page.png into FOLDER and prints one
-// JSON object: {"text": ..., "violations": [...], "console": [...]}.
+// Writes trace-1.png, trace-2.png and page.png into FOLDER; then writes
+// FOLDER/stop-server, waits for FOLDER/server-back (the test has started the
+// server again meanwhile) and gives the page 6 s to reconnect by itself.
+// Prints one JSON object: {"text": ..., "textAfter": ..., "violations": [...],
+// "console": [...]}.
 // Ends itself after 60 s whatever happens.
 "use strict";
 
@@ -94,8 +97,13 @@ async function main() {
   await shot("trace-2.png", { clip });
   await shot("page.png", {});
   const text = await evaluate("document.body.innerText");
+  fs.writeFileSync(path.join(folder, "stop-server"), "");
+  while (!fs.existsSync(path.join(folder, "server-back"))) await sleep(100);
+  await sleep(6000);
+  const textAfter = await evaluate("document.body.innerText");
   const reported = await evaluate("window.__violations");
-  process.stdout.write(JSON.stringify({ text, violations: violations.concat(reported || []), console: consoleLines }) + "\n");
+  process.stdout.write(JSON.stringify({ text, textAfter, violations: violations.concat(reported || []),
+    console: consoleLines }) + "\n");
   await send("Browser.close").catch(() => {});
 }
 

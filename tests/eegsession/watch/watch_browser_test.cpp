@@ -1,10 +1,12 @@
 // The live page in a real browser: headless Chromium, driven over its
 // DevTools pipe by live_page.js, looks at the page while a scripted
 // recording grows. The trace moves between two pictures 3 s apart, the text
-// names the current window, and no Content-Security-Policy rule was broken.
+// names the current window, no Content-Security-Policy rule was broken, and
+// when the server is stopped and started again the page follows it again.
 // Native only: the browser is Debian's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -62,16 +64,33 @@ TEST(WatchBrowser, TheTraceMovesAndThePageNamesTheWindow) {
     const std::string command = "node \"" LIVE_PAGE_SCRIPT "\" \"" + chromium.string() + "\" \"http://127.0.0.1:" +
                                 std::to_string(watching.port) + "/\" \"" + look.string() + "\" >\"" +
                                 report.string() + "\" 2>\"" + (look / "node.log").string() + "\"";
-    const int status = std::system(command.c_str());
+    std::atomic<int> status{-1};
+    std::thread browser([&] { status = std::system(command.c_str()); });
+    // The script asks for the server to go away and come back.
+    const bool asked = eegtest::waitFor([&] { return fs::exists(look / "stop-server"); }, 60s);
+    eegtest::interruptProgram(watching.program);
+    EXPECT_EQ(eegtest::waitForProgram(watching.program, 5s).status, 0);
+    std::this_thread::sleep_for(1500ms);
+    append(session / "markers.txt", "3 0.875\n");
+    watchtest::Watching again = watchtest::startWatch(
+        folder / "again" / "console", {session.string(), "--port", std::to_string(watching.port)});
+    const eegtest::ProgramGuard againGuard(again.program);
+    EXPECT_EQ(again.port, watching.port) << again.firstLine;
+    eegtest::writeFile(look / "server-back", "");
+    browser.join();
     writing = false;
     writer.join();
-    ASSERT_EQ(status, 0) << eegtest::readFile(look / "node.log");
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(status.load(), 0) << eegtest::readFile(look / "node.log");
     const std::string said = eegtest::readFile(report);
     EXPECT_NE(said.find("\"violations\":[]"), std::string::npos) << said;
     EXPECT_NE(said.find("Recording"), std::string::npos) << said;
     EXPECT_NE(said.find("w2"), std::string::npos) << said;
+    const std::size_t after = said.find("\"textAfter\"");
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_NE(said.find("last: 3, 0.875", after), std::string::npos) << said.substr(after);
     EXPECT_EQ(said.find("exception:"), std::string::npos) << said;
-    EXPECT_EQ(said.find("Failed to load"), std::string::npos) << said;
+    EXPECT_EQ(said.find("status of 4"), std::string::npos) << said;
     const std::string first = eegtest::readFile(look / "trace-1.png");
     const std::string second = eegtest::readFile(look / "trace-2.png");
     const PictureSummary one = summarisePng(first);
