@@ -32,7 +32,6 @@ class MarkerFollower {
     std::filesystem::path path_;
     unsigned long long identity_ = 0;
     long long offset_ = 0;     // bytes of the records read
-    long long line_ = 1;       // the line at offset_
     long long searched_ = 0;   // bytes looked through for the last line end
     long long complete_ = 0;   // bytes up to and with the last line end
     bool stopped_ = false;     // a record was refused
