@@ -5,7 +5,10 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 extern char** environ;
 
@@ -42,5 +45,11 @@ bool openInBrowser(const std::string& url) {
     std::string program = "xdg-open";
     char* arguments[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t child = 0;
-    return posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments, environ) == 0;
+    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) return false;
+    // Reaped when it ends, so that no dead child waits for the whole watch.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
+    return true;
 }

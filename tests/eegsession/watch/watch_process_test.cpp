@@ -464,6 +464,30 @@ TEST_F(Watch, SigtermEndsItToo) {
 
 // --- the command line ------------------------------------------------------------
 
+// --open hands the page's address to the system's opener (here a stand-in
+// for xdg-open that notes what it was given). POSIX only: Windows opens it
+// through the shell, which a test cannot stand in for.
+TEST_F(Watch, OpenHandsThePageToTheBrowser) {
+    if (std::string(eegtest::kLineEnd) == "\r\n") GTEST_SKIP() << "the shell opens it on Windows";
+    const fs::path opener = folder / "opener";
+    fs::create_directories(opener);
+    eegtest::writeFile(opener / "xdg-open", "#!/bin/sh\necho \"$1\" > \"" + (folder / "opened.txt").string() + "\"\n");
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    eegtest::writeFile(folder / "no-input.txt", "");
+    eegtest::StartedProgram program = eegtest::startProgram(
+        EEGSESSION_PROGRAM, folder / "cli", folder / "no-input.txt",
+        {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
+        {"watch", session.string(), "--port", "0", "--open"});
+    const eegtest::ProgramGuard guard(program);
+    std::string opened;
+    EXPECT_TRUE(eegtest::waitFor([&] { return !(opened = eegtest::readFile(folder / "opened.txt")).empty(); }, 10s));
+    const std::string first = eegtest::readFile(program.output);
+    const std::size_t at = first.find("http://");
+    ASSERT_NE(at, std::string::npos) << first;
+    EXPECT_EQ(opened, first.substr(at, first.find(' ', at) - at) + "\n");
+}
+
 TEST_F(Watch, APortInUseIsRefusedWithItsNumber) {
     watchtest::Watching first = start();
     const eegtest::ProgramGuard guard(first.program);
