@@ -130,10 +130,14 @@ SUDO=""
 # cpp-httplib's one header from the source package of the installed version:
 # the machine's own Debian sources are taken for sources too.
 install_whole_httplib() {
-    local sources=/etc/apt/sources.list.d/debian-src.sources
     if ! apt-get source --print-uris cpp-httplib >/dev/null 2>&1; then
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-            $SUDO tee "$sources" >/dev/null
+        if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+            sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+                $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+        else
+            sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+                $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+        fi
         $SUDO apt-get update -q </dev/null
     fi
     local work
