@@ -106,6 +106,9 @@ bash "$root/bench/bands.sh" "$bin" "$data" "$runs"
 # ---- the bids add ---------------------------------------------------------------
 bash "$root/bench/bids.sh" "$bin" "$data" "$runs"
 
+# ---- the study of a dataset -----------------------------------------------------
+bash "$root/bench/study.sh" "$bin" "$data" "$runs"
+
 # ---- the view -------------------------------------------------------------------
 bash "$root/bench/view.sh" "$bin" "$data" "$runs"
 

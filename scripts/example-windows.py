@@ -8,7 +8,10 @@ windows of made-up EEG that follows the example's intervals: pink background
 noise, strong alpha with the eyes closed, less with them open, theta and beta
 in mental arithmetic, muscle (gamma) while reading aloud, some alpha with
 music, a little mains hum throughout, and a last window too short for a
-spectrum. Samples are raw counts written as the recorder writes them.
+spectrum. Samples are raw counts written as the recorder writes them. The
+windows' last writes are those of a live recording that dropped poor signal
+now and then, most of it while reading aloud (muscle), so that the page shows
+the dropped time too.
 """
 import os
 import sys
@@ -58,6 +61,23 @@ def main():
         part = counts[k * WINDOW:(k + 1) * WINDOW]
         with open(os.path.join(folder, "w%d" % (k + 1)), "w", newline="\n") as f:
             f.write("".join("%.2f\t0\n" % (c * UV_PER_COUNT) for c in part))
+
+
+    set_closing_times(folder, windows, rng)
+
+
+def set_closing_times(folder, windows, rng):
+    closed = 1797847200.0  # 2026-12-21 10:00:00 UTC
+    for k in range(windows):
+        onset = k * 10
+        dropped = rng.uniform(0, 0.4)
+        if 2400 <= onset < 2700 and rng.uniform() < 0.5:
+            dropped += rng.uniform(2, 9)
+        elif rng.uniform() < 0.03:
+            dropped += rng.uniform(1, 4)
+        closed += (700 / RATE if k == windows - 1 else 10.0) + dropped
+        path = os.path.join(folder, "w%d" % (k + 1))
+        os.utime(path, (closed, closed))
 
 
 if __name__ == "__main__":

@@ -54,6 +54,7 @@ test   wine                        command  wine wineserver wineboot
 test   libedf-dev                  package  libedf-dev
 test   python3-mne                 package  python3-mne
 test   python3-scipy               package  python3-scipy
+test   python3-pandas              package  python3-pandas
 test   chromium                    command  chromium
 test   zlib1g-dev                  file     /usr/include/zlib.h
 test   nodejs                      command  node

@@ -1,6 +1,7 @@
 // Reads the intervals first (a bad record stops the run before any work),
 // then streams the windows into the windows' table while the intervals'
-// sums grow; the intervals' table is written once the windows are done.
+// sums grow; the intervals' table is written once the windows are done,
+// when the recording's end, where intervals are cut, is known.
 #include "bands/bands_tables.h"
 
 #include "bands/bands_tsv.h"
@@ -9,6 +10,7 @@
 #include "frame/messages.h"
 #include "output/output_file.h"
 #include "session/window_reader.h"
+#include "session/window_times.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +29,28 @@ void refuseOutputThatIsNoFile(const fs::path& output) {
     }
 }
 
+std::string secondsOfSamples(long long samples) {
+    return numberText(static_cast<double>(samples) / SAMPLING_HZ);
+}
+
+void noteCutIntervals(const SessionFile& file, const std::vector<IntervalRecord>& records,
+                      const IntervalSpans& spans) {
+    const std::string end = secondsOfSamples(spans.all.range.end);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const SpanFigures& span = spans.intervals[k];
+        if (!span.cut) continue;
+        const std::string where = file.path.string() + ":" + std::to_string(records[k].line) +
+                                  ": interval " + std::to_string(k + 1) + " ";
+        if (span.range.end == span.range.first) {
+            printNote(where + "starts after the recording's end at " + end + " s; it has no samples");
+        } else {
+            printNote(where + "runs past the recording's end at " + end +
+                      " s; its figures are those of its " +
+                      std::to_string(span.range.end - span.range.first) + " samples up to there");
+        }
+    }
+}
+
 }  // namespace
 
 fs::path intervalsOutputPath(const fs::path& output) {
@@ -41,7 +65,8 @@ BandsSummary writeBandTables(const BandsRequest& request) {
         readIntervalsIfThere(request.intervals).value_or(std::vector<IntervalRecord>{});
     refuseOutputThatIsNoFile(request.output);
     const fs::path intervalsTarget = intervalsOutputPath(request.output);
-    sessionWindowCount(request.sessionDir);
+    const RecordingClock clock =
+        readRecordingClock(request.sessionDir, sessionWindowCount(request.sessionDir));
     const fs::path windowFolder = windowPath(request.sessionDir, 1).parent_path();
     for (const fs::path& target : {request.output, intervalsTarget}) {
         refuseOutputOntoInputs(target, {request.intervals.path}, {windowFolder});
@@ -49,26 +74,32 @@ BandsSummary writeBandTables(const BandsRequest& request) {
     OutputFile windowsOutput(request.output);
     OutputFile intervalsOutput(intervalsTarget);
     writeText(&windowsOutput, windowHeader());
-    IntervalSpans spans = emptySpans(records);
+    SpanTally tally(records);
     long long lines = 0;
-    const int windowFiles =
-        streamWindows(request.sessionDir, [&](const WindowFigures& figures, const Spectrum&) {
-            writeText(&windowsOutput, windowLine(figures));
-            addToSpans(&spans, records, figures);
+    long long spectra = 0;
+    const int windowFiles = streamWindows(
+        request.sessionDir,
+        [&](const WindowFigures& figures, const Spectrum&, const WindowSamples& samples) {
+            const std::size_t k = static_cast<std::size_t>(figures.window) - 1;
+            writeText(&windowsOutput, windowLine(figures, clock.windows[k]));
+            tally.addWindow(samples);
             ++lines;
+            spectra += figures.segments > 0;
         });
     if (lines == 0) {
         failOn(windowPath(request.sessionDir, windowFiles).string(),
                "holds no samples; there is nothing to analyse");
     }
+    const IntervalSpans spans = tally.finish();
     writeText(&intervalsOutput, intervalHeader());
     for (std::size_t k = 0; k < records.size(); ++k) {
         writeText(&intervalsOutput,
                   intervalLine(static_cast<long long>(k) + 1, records[k], spans.intervals[k]));
     }
-    writeText(&intervalsOutput, allWindowsLine(windowFiles, spans.all));
+    writeText(&intervalsOutput, wholeRecordingLine(spans.all));
     stopIfInterrupted();
     windowsOutput.commit();
     intervalsOutput.commit();
-    return BandsSummary{intervalsTarget, lines, spans.all.windows, records.size()};
+    noteCutIntervals(request.intervals, records, spans);
+    return BandsSummary{intervalsTarget, lines, spectra, records.size()};
 }

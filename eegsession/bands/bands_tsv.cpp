@@ -2,6 +2,7 @@
 #include "bands/bands_tsv.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "session/text_encoding.h"
 
@@ -31,11 +32,20 @@ std::string bandFields(const double* powers, bool present) {
     return fields;
 }
 
+// The shares and bands need a spectrum, the peak-to-peak only a sample.
 std::string spanFields(const SpanFigures& span) {
-    double means[BAND_COUNT] = {};
-    bool present = span.windows > 0;
-    for (int b = 0; b < BAND_COUNT && present; ++b) meanPower(span, b, &means[b]);
-    return "\t" + std::to_string(span.windows) + bandFields(means, present);
+    const long long samples = span.range.end - span.range.first;
+    const bool spectrum = span.segments > 0;
+    return "\t" + std::to_string(span.range.first) + "\t" + std::to_string(samples) + "\t" +
+           std::to_string(span.segments) + bandFields(span.power, spectrum) + "\t" +
+           (samples > 0 ? numberText(span.peakToPeak) : NOT_AVAILABLE) + "\t" +
+           (spectrum ? numberText(span.mains) : NOT_AVAILABLE) + "\n";
+}
+
+// File times carry nanoseconds; the recorder's closing is good to a few milliseconds.
+std::string clockField(const WindowTime& time, double seconds) {
+    if (!time.known) return NOT_AVAILABLE;
+    return numberText(std::round(seconds * 1000) / 1000);
 }
 
 void appendControlPicture(std::string* out, unsigned char c) {
@@ -68,29 +78,33 @@ std::string descriptionField(const std::string& bytes) {
 }
 
 std::string windowHeader() {
-    return "window\tonset_s\tsamples\tsegments" + bandColumns() + "\tptp_uv\tmains\n";
+    return "window\tonset_s\tsamples\twall_s\tdropped_s\tsegments" + bandColumns() +
+           "\tptp_uv\tmains\n";
 }
 
-std::string windowLine(const WindowFigures& figures) {
+std::string windowLine(const WindowFigures& figures, const WindowTime& time) {
     const bool spectrum = figures.segments > 0;
     return std::to_string(figures.window) + "\t" +
            std::to_string((static_cast<long long>(figures.window) - 1) * 10) + "\t" +
-           std::to_string(figures.samples) + "\t" + std::to_string(figures.segments) +
+           std::to_string(figures.samples) + "\t" + clockField(time, time.wallSeconds) + "\t" +
+           clockField(time, time.droppedSeconds) + "\t" + std::to_string(figures.segments) +
            bandFields(figures.power, spectrum) + "\t" + numberText(figures.peakToPeak) + "\t" +
            (spectrum ? numberText(figures.mains) : NOT_AVAILABLE) + "\n";
 }
 
 std::string intervalHeader() {
-    return "interval\tstart_s\tend_s\tdescription\twindows" + bandColumns() + "\n";
+    return "interval\tstart_s\tend_s\tdescription\tfirst_sample\tsamples\tsegments" +
+           bandColumns() + "\tptp_uv\tmains\n";
 }
 
 std::string intervalLine(long long number, const IntervalRecord& record, const SpanFigures& span) {
     return std::to_string(number) + "\t" + std::to_string(record.startSeconds) + "\t" +
            std::to_string(record.endSeconds) + "\t" + descriptionField(record.description) +
-           spanFields(span) + "\n";
+           spanFields(span);
 }
 
-std::string allWindowsLine(int windowFiles, const SpanFigures& span) {
-    return "all\t0\t" + std::to_string(static_cast<long long>(windowFiles) * 10) +
-           "\t\"all windows\"" + spanFields(span) + "\n";
+std::string wholeRecordingLine(const SpanFigures& all) {
+    const double seconds = static_cast<double>(all.range.end) / SAMPLING_HZ;
+    return std::string(NOT_AVAILABLE) + "\t0\t" + numberText(seconds) + "\t\"all\"" +
+           spanFields(all);
 }

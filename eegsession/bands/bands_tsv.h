@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bands/interval_figures.h"
+#include "session/window_times.h"
 
 std::string numberText(double value);
 
@@ -15,9 +16,11 @@ std::string numberText(double value);
 std::string descriptionField(const std::string& bytes);
 
 std::string windowHeader();
-std::string windowLine(const WindowFigures& figures);
+// `time`: the window's wall-clock span and dropped time, to the millisecond.
+std::string windowLine(const WindowFigures& figures, const WindowTime& time);
 
 std::string intervalHeader();
 std::string intervalLine(long long number, const IntervalRecord& record, const SpanFigures& span);
-// The line for all windows: "all", from 0 s to the end of the last window file.
-std::string allWindowsLine(int windowFiles, const SpanFigures& span);
+// The line of the whole recording: interval n/a (so the column reads as
+// numbers), description "all", from 0 s to its samples / 512 s.
+std::string wholeRecordingLine(const SpanFigures& all);

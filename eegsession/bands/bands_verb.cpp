@@ -7,12 +7,14 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "session/session_folder.h"
 
 namespace {
 
 const char* plural(long long count) { return count == 1 ? "" : "s"; }
 
 int runBands(const Invocation& invocation) {
+    requireWindowFiles(invocation.sessionDir, invocation.verb->name);
     const BandsRequest request{invocation.sessionDir, outputPath(invocation),
                                sessionFile(invocation, INTERVALS_OPTION, "intervals.txt")};
     watchForInterruption();
@@ -38,9 +40,11 @@ Verb bandsVerb() {
                 "in uV^2, their shares of the total, the peak-to-peak amplitude in uV and mains\n"
                 "power ([49, 51) and [59, 61) Hz). Beside it, bands-intervals.tsv (with -o, the\n"
                 "file's name with -intervals before its extension) gives every interval of the\n"
-                "intervals file and then all windows: the mean bands and the shares of the mean\n"
-                "total. Both are tab-separated with a header line; n/a marks what is not there.\n"
-                "intervals.txt of SESSION_DIR is used when it exists.",
+                "intervals file and then the whole recording, each from the spectrum of its own\n"
+                "samples: those from second start to second end of the signal kept, the windows\n"
+                "laid end to end, cut at the recording's end. Both are tab-separated with a\n"
+                "header line; n/a marks what is not there. intervals.txt of SESSION_DIR is used\n"
+                "when it exists.",
                 "bands.tsv",
                 {OUTPUT_OPTION, INTERVALS_OPTION},
                 runBands};

@@ -1,33 +1,73 @@
-// The figures of a span of windows: an interval of the intervals file or the
-// whole session. An interval counts the windows the analyser counts markers
-// for: with a = start / 10 and b = end / 10 (whole division), window k when
-// a <= k < b. The relative powers are the mean band over the mean total.
+// The figures of a stretch of the recording's samples: an interval of the
+// intervals file or the whole recording. An interval covers the samples of
+// intervalRange (sample_range.h), cut at the recording's end, and its
+// figures come from Welch's spectrum over exactly those samples, by the
+// rules of a window's: the bands, their shares, mains and the peak-to-peak.
+// The samples stream past once, a window at a time, and every stretch keeps
+// one running sum, so memory does not grow with the recording.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "bands/band_powers.h"
+#include "bands/sample_range.h"
 #include "session/session_input.h"
 
 struct SpanFigures {
-    long long windows;           // windows with a spectrum
-    double sum[BAND_COUNT];      // of their band powers, in window order
+    SampleRange range;  // the samples it covers, cut at the recording's end
+    bool cut;           // it ran past the recording's end (or began after it)
+    long long segments;        // 0: fewer than 1,024 samples, no spectrum
+    double power[BAND_COUNT];  // uV^2
+    double mains;              // uV^2
+    double peakToPeak;         // uV; 0 without a sample
 };
 
-// The mean of band `b` over the span's windows; false (n/a) without any.
-bool meanPower(const SpanFigures& span, int b, double* mean);
-
-// Adds a window with a spectrum (others are not counted).
-void addWindow(SpanFigures* span, const WindowFigures& figures);
-
-// One span per record, in the file's order, and the windows each counts.
+// One span per record, in the file's order, and the whole recording.
 struct IntervalSpans {
     std::vector<SpanFigures> intervals;
     SpanFigures all;
 };
 
-IntervalSpans emptySpans(const std::vector<IntervalRecord>& records);
+// A window as it streams past: its samples, their extremes, and the
+// periodogram of each of its own segments (segment j from its sample j * 512,
+// segmentsIn(samples) of them), which the window's spectrum was made of.
+struct WindowSamples {
+    const std::int16_t* counts;
+    int samples;
+    int lowest;   // of counts, for a stretch that covers the whole window
+    int highest;
+    const PeriodogramSum* segments;
+};
 
-// Adds the window to every interval that counts it and to `all`.
-void addToSpans(IntervalSpans* spans, const std::vector<IntervalRecord>& records,
-                const WindowFigures& figures);
+// The window's samples with their extremes worked out.
+WindowSamples windowSamples(const std::int16_t* counts, int samples, const PeriodogramSum* segments);
+
+class SpanTally {
+  public:
+    explicit SpanTally(const std::vector<IntervalRecord>& records);
+
+    // The next window of the recording, w1 first.
+    void addWindow(const WindowSamples& window);
+
+    // Every stretch's figures over the samples added so far.
+    IntervalSpans finish() const;
+
+  private:
+    struct Span {
+        SampleRange range;  // as the record asks; the whole recording's ends at the largest count
+        PeriodogramSum sum;
+        int lowest;
+        int highest;
+    };
+    void addSegment(long long first, const PeriodogramSum& periodogram);
+    void addExtremes(const WindowSamples& window);
+    void addSegmentsAcross(const WindowSamples& window);
+    void keepTail(const WindowSamples& window);
+    SpanFigures figuresOf(const Span& span) const;
+
+    std::vector<Span> spans_;  // the records' in order, then the whole recording
+    WelchEstimator estimator_;
+    std::vector<std::int16_t> tail_;  // the last samples before the next window
+    long long samples_;
+};

@@ -64,13 +64,22 @@ void WelchEstimator::estimate(const std::int16_t* counts, int samples, Spectrum*
 }
 
 void WelchEstimator::addSegment(const std::int16_t* counts, PeriodogramSum* sum) {
+    for (int n = 0; n < SEGMENT_SAMPLES; ++n) plan_->segment[n] = counts[n] * MICROVOLTS_PER_COUNT;
+    addLoadedSegment(sum);
+}
+
+void WelchEstimator::addSegment(const double* microvolts, PeriodogramSum* sum) {
+    for (int n = 0; n < SEGMENT_SAMPLES; ++n) plan_->segment[n] = microvolts[n];
+    addLoadedSegment(sum);
+}
+
+// The segment's values in uV stand in plan.segment.
+void WelchEstimator::addLoadedSegment(PeriodogramSum* sum) {
     Plan& plan = *plan_;
     double total = 0.0;
-    for (int n = 0; n < SEGMENT_SAMPLES; ++n) total += counts[n] * MICROVOLTS_PER_COUNT;
+    for (int n = 0; n < SEGMENT_SAMPLES; ++n) total += plan.segment[n];
     const double mean = total / SEGMENT_SAMPLES;
-    for (int n = 0; n < SEGMENT_SAMPLES; ++n) {
-        plan.segment[n] = (counts[n] * MICROVOLTS_PER_COUNT - mean) * plan.hann[n];
-    }
+    for (int n = 0; n < SEGMENT_SAMPLES; ++n) plan.segment[n] = (plan.segment[n] - mean) * plan.hann[n];
     plan.fft.fwd(plan.transform.data(), plan.segment.data(), SEGMENT_SAMPLES);
     for (int bin = 0; bin < SPECTRUM_BINS; ++bin) sum->sum[bin] += std::norm(plan.transform[bin]);
     sum->segments += 1;

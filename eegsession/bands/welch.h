@@ -46,11 +46,17 @@ class WelchEstimator {
     // Adds the periodogram of one segment of SEGMENT_SAMPLES raw counts.
     void addSegment(const std::int16_t* counts, PeriodogramSum* sum);
 
+    // The same for SEGMENT_SAMPLES values in uV, as another tool's file holds
+    // them; a count's value in uV gives exactly the count's periodogram.
+    void addSegment(const double* microvolts, PeriodogramSum* sum);
+
     // The density of the segments summed so far, averaged by their mean
     // (segments 0 and a density of 0 without any).
     void finish(const PeriodogramSum& sum, Spectrum* spectrum) const;
 
   private:
+    void addLoadedSegment(PeriodogramSum* sum);
+
     struct Plan;
     std::unique_ptr<Plan> plan_;
 };

@@ -1,5 +1,7 @@
 // A batch of windows is shared out among the workers, each with its own
-// estimator and buffer; the results are handed to the sink in window order
+// estimator; every slot keeps its window's samples and segment periodograms
+// until the sink has had them (a fixed few MiB, however long the
+// recording). The results are handed to the sink in window order
 // and the first failure in that order is the one reported, so the output
 // and the messages are those of a single thread.
 #include "bands/window_stream.h"
@@ -13,6 +15,7 @@
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "session/session_folder.h"
 #include "session/window_reader.h"
 
 namespace fs = std::filesystem;
@@ -24,28 +27,46 @@ const CountRange WINDOW_COUNT_RANGE = {-32768, 32640};
 const int WINDOWS_PER_WORKER = 32;
 const unsigned MOST_WORKERS = 4;
 
+const int MOST_WINDOW_SEGMENTS = (WINDOW_SAMPLES - SEGMENT_SAMPLES) / SEGMENT_STEP + 1;
+
 struct Slot {
     WindowFigures figures;
+    WindowSamples samples;
     Spectrum spectrum;
+    std::unique_ptr<std::int16_t[]> counts{new std::int16_t[WINDOW_SAMPLES]};
+    std::unique_ptr<PeriodogramSum[]> segments{new PeriodogramSum[MOST_WINDOW_SEGMENTS]};
     std::exception_ptr failure;
 };
 
 struct Worker {
     WelchEstimator estimator;
-    std::unique_ptr<std::int16_t[]> counts{new std::int16_t[WINDOW_SAMPLES]};
 };
+
+// The window's spectrum, keeping each segment's periodogram for the spans.
+void estimateKeepingSegments(WelchEstimator* estimator, int lines, Slot* slot) {
+    PeriodogramSum sum = emptyPeriodogramSum();
+    for (int j = 0; j < segmentsIn(lines); ++j) {
+        PeriodogramSum& segment = slot->segments[j];
+        segment = emptyPeriodogramSum();
+        estimator->addSegment(slot->counts.get() + j * SEGMENT_STEP, &segment);
+        for (int bin = 0; bin < SPECTRUM_BINS; ++bin) sum.sum[bin] += segment.sum[bin];
+        sum.segments += 1;
+    }
+    estimator->finish(sum, &slot->spectrum);
+}
 
 void analyseWindow(const fs::path& sessionDir, int k, bool last, Worker* worker, Slot* slot) {
     const fs::path path = windowPath(sessionDir, k);
-    const int lines = readWindow(path, WINDOW_COUNT_RANGE, worker->counts.get());
+    const int lines = readWindow(path, WINDOW_COUNT_RANGE, slot->counts.get());
     if (!last && lines < WINDOW_SAMPLES) {
         failAt(path.string(), lines + 1,
                "window ends after " + std::to_string(lines) +
                    " lines; only the last window may hold fewer than " +
                    std::to_string(WINDOW_SAMPLES));
     }
-    worker->estimator.estimate(worker->counts.get(), lines, &slot->spectrum);
-    slot->figures = windowFigures(k, worker->counts.get(), lines, slot->spectrum);
+    estimateKeepingSegments(&worker->estimator, lines, slot);
+    slot->figures = windowFigures(k, slot->counts.get(), lines, slot->spectrum);
+    slot->samples = windowSamples(slot->counts.get(), lines, slot->segments.get());
 }
 
 // Window first + j goes to slot j; worker w takes every j = w (mod workers).
@@ -75,10 +96,7 @@ unsigned workerCount() {
 }  // namespace
 
 int sessionWindowCount(const fs::path& sessionDir) {
-    std::error_code error;
-    if (!sessionDir.empty() && !fs::is_directory(sessionDir, error)) {
-        failOn(sessionDir.string(), "is not a folder");
-    }
+    requireSessionFolder(sessionDir);
     const int windows = countWindows(sessionDir);
     if (windows == 0) {
         failOn(windowPath(sessionDir, 1).string(), "not found: a session's windows start at w1");
@@ -98,7 +116,8 @@ int streamWindows(const fs::path& sessionDir, const WindowSink& sink) {
         for (int j = 0; j < count; ++j) {
             const Slot& slot = slots[static_cast<std::size_t>(j)];
             if (slot.failure) std::rethrow_exception(slot.failure);
-            if (slot.figures.samples > 0) sink(slot.figures, slot.spectrum);
+            if (slot.figures.samples == 0) continue;
+            sink(slot.figures, slot.spectrum, slot.samples);
         }
     }
     return windows;

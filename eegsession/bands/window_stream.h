@@ -1,6 +1,6 @@
 // The session's windows, read with the edf verb's window reader and its
 // rules (every window but the last holds 5,120 lines), each turned into its
-// figures and its spectrum. Windows are handed over in order, one at a time,
+// figures, its spectrum and its samples. Windows are handed over in order, one at a time,
 // so memory does not grow with the recording; they are worked out on several
 // threads in small batches, which changes nothing but the time taken.
 #pragma once
@@ -9,8 +9,10 @@
 #include <functional>
 
 #include "bands/band_powers.h"
+#include "bands/interval_figures.h"
 
-using WindowSink = std::function<void(const WindowFigures& figures, const Spectrum& spectrum)>;
+using WindowSink = std::function<void(const WindowFigures& figures, const Spectrum& spectrum,
+                                      const WindowSamples& samples)>;
 
 // The window files there are (w1 up to the first missing); throws
 // SessionError when SESSION_DIR is not a folder or holds no w1.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bids/bids_sidecars.h"
+#include "bids/dataset_labels.h"
 #include "bids/file_lock.h"
 #include "bids/staging.h"
 #include "bids/tsv_table.h"
@@ -139,11 +140,17 @@ fs::path inSessionDir(const BidsRequest& request, const fs::path& name) {
     return request.sessionDir.empty() ? name : request.sessionDir / name;
 }
 
+// The copy keeps the file's modification time: the recorder's windows carry
+// the recording's times in theirs, so that edf on the copy finds the same start.
 void copyStaged(Staging* staging, const fs::path& from, const std::string& relative) {
     stopIfInterrupted();
     const fs::path to = staging->stagedPath(relative);
     std::error_code error;
     fs::copy_file(from, to, error);
+    if (!error) {
+        const fs::file_time_type modified = fs::last_write_time(from, error);
+        if (!error) fs::last_write_time(to, modified, error);
+    }
     if (error) failOn(from.string(), "cannot copy it into the dataset: " + error.message());
 }
 
@@ -154,7 +161,8 @@ void stageSource(const BidsRequest& request, int windows, Staging* staging) {
                    folder + "/window_files/w" + std::to_string(k));
     }
     for (const char* name : SOURCE_FILES) {
-        const fs::path path = inSessionDir(request, name);
+        const bool markers = name == SOURCE_FILES[0];
+        const fs::path path = markers ? request.markers.path : inSessionDir(request, name);
         std::error_code error;
         if (fs::is_regular_file(path, error)) copyStaged(staging, path, folder + "/" + name);
     }
@@ -164,15 +172,16 @@ EdfExportSummary stageRecording(const BidsRequest& request, Staging* staging) {
     const RecordingName& name = request.name;
     const EdfExportRequest edf{request.sessionDir,
                                staging->stagedPath(recordingFile(name, "eeg.edf")),
-                               {inSessionDir(request, "markers.txt"), false},
+                               request.markers,
                                {inSessionDir(request, "intervals.txt"), false},
-                               request.start};
+                               request.start,
+                               request.channel};
     EdfExportSummary summary = exportEdf(edf);
     const RecordingFacts facts{name.task, summary.samples, request.lineFrequency, request.reference};
     writeStaged(staging, recordingFile(name, "eeg.json"), eegSidecar(facts));
-    writeStaged(staging, recordingFile(name, "channels.tsv"), channelsTable());
+    writeStaged(staging, recordingFile(name, "channels.tsv"), channelsTable(request.channel));
     writeStaged(staging, recordingFile(name, "events.tsv"),
-                eventsTable(summary.annotations, summary.markers));
+                eventsTable(summary.annotations, summary.markers, summary.dropped));
     if (request.withSource) stageSource(request, summary.windows, staging);
     return summary;
 }
@@ -238,6 +247,7 @@ EdfExportSummary addRecording(const BidsRequest& request) {
     {
         const std::unique_ptr<FileLock> lock = lockDataset(request.dataset);
         clearDeadStagings(request.dataset);
+        refuseClashingLabels(request.dataset, request.name);
         if (!request.replace) refuseRecordingThere(request);
         staging = std::make_unique<Staging>(request.dataset);
     }
@@ -245,6 +255,7 @@ EdfExportSummary addRecording(const BidsRequest& request) {
     stopIfInterrupted();
     {
         const std::unique_ptr<FileLock> lock = lockDataset(request.dataset);
+        refuseClashingLabels(request.dataset, request.name);
         if (!request.replace) refuseRecordingThere(request);
         stageSharedFiles(request, summary, staging.get());
         stopIfInterrupted();

@@ -15,11 +15,13 @@
 
 struct BidsRequest {
     std::filesystem::path sessionDir;  // empty: the current folder
+    SessionFile markers;               // copied as markers.txt with the source
     std::filesystem::path dataset;
     RecordingName name;                // labels already checked
     std::optional<int> lineFrequency;
     std::optional<std::string> reference;  // UTF-8
     std::optional<EdfStart> start;
+    std::string channel;  // checked
     bool withSource;
     bool replace;
 };

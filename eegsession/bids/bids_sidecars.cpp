@@ -52,13 +52,18 @@ std::string eegSidecar(const RecordingFacts& facts) {
                        jsonMember("RecordingDuration", seconds(facts.samples))});
 }
 
-std::string channelsTable() {
-    return tsvText(TsvTable{{"name", "type", "units", "status"}, {{"EEG", "EEG", "\xC2\xB5V", "good"}}});
+std::string channelsTable(const std::string& channel) {
+    return tsvText(
+        TsvTable{{"name", "type", "units", "status"}, {{channel, "EEG", "\xC2\xB5V", "good"}}});
 }
 
-std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers) {
+std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers,
+                        const std::vector<DroppedSignal>& dropped) {
     std::vector<EventRow> rows;
     for (std::size_t k = 0; k < annotations.size(); ++k) rows.push_back(eventOf(annotations[k], k < markers));
+    for (const DroppedSignal& gap : dropped) {
+        rows.push_back({gap.onset, 0, "dropped", std::to_string(gap.seconds)});
+    }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const EventRow& a, const EventRow& b) { return a.onset < b.onset; });
     TsvTable table{{"onset", "duration", "trial_type", "value"}, {}};
@@ -109,10 +114,13 @@ std::vector<JsonMember> eventsDictionary() {
     return {jsonMember("trial_type",
                        "{\n    \"LongName\": \"Event category\",\n"
                        "    \"Description\": \"TAV for a marker of the companion program, one "
-                       "every 10 s; otherwise the description of an interval of the session\"\n"
+                       "every 10 s; dropped where the recorder left out more than 1 s of poor "
+                       "signal in the 10 s window that starts here; otherwise the description of "
+                       "an interval of the session\"\n"
                        "  }"),
             jsonMember("value",
                        "{\n    \"Description\": \"A TAV marker's value with four decimals, or "
-                       "invalid where the companion marked the 10 s invalid (-2); n/a for an "
+                       "invalid where the companion marked the 10 s invalid (-2); for dropped, the "
+                       "seconds of the clock dropped, to the whole second; n/a for an "
                        "interval\"\n  }")};
 }

@@ -22,11 +22,13 @@ struct RecordingFacts {
 };
 
 std::string eegSidecar(const RecordingFacts& facts);
-std::string channelsTable();
+std::string channelsTable(const std::string& channel);
 
 // onset, duration, trial_type, value; one row an annotation, sorted by onset.
-// The first `markers` annotations are markers ("TAV " and the value's text).
-std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers);
+// The first `markers` annotations are markers ("TAV " and the value's text);
+// each dropped stretch is a "dropped" event of duration 0, its seconds the value.
+std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers,
+                        const std::vector<DroppedSignal>& dropped);
 
 // "YYYY-MM-DDThh:mm:ss".
 std::string acquisitionTime(const EdfStart& start);

@@ -9,6 +9,7 @@
 #include "edf/edf_verb.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "session/session_folder.h"
 #include "session/text_encoding.h"
 
 namespace {
@@ -36,11 +37,34 @@ std::string required(const Invocation& invocation, const VerbOption& option) {
     return invocation.value(option.longName);
 }
 
+// "sub-" for --subject, "ses-", "task-" and "run-" likewise.
+std::string prefixOf(const VerbOption& option) {
+    const std::string name = option.longName;
+    if (name == SUBJECT_OPTION.longName) return "sub-";
+    if (name == SESSION_OPTION.longName) return "ses-";
+    return name.substr(2) + "-";
+}
+
+bool isLabelOf(const VerbOption& option, const std::string& text) {
+    return option.longName == RUN_OPTION.longName ? isRunIndex(text) : isBidsLabel(text);
+}
+
+// A label given with its prefix, whose rest would do.
+void refuseWithPrefix(const VerbOption& option, const std::string& text) {
+    const std::string prefix = prefixOf(option);
+    if (text.compare(0, prefix.size(), prefix) != 0) return;
+    if (!isLabelOf(option, text.substr(prefix.size()))) return;
+    throw CommandLineError{std::string(option.longName) + " '" + text +
+                           "': give the label without its prefix '" + prefix + "' (" +
+                           option.longName + " " + text.substr(prefix.size()) + ")"};
+}
+
 std::string label(const Invocation& invocation, const VerbOption& option, bool isRequired) {
     if (!isRequired && !invocation.has(option.longName)) return std::string();
     const std::string text = required(invocation, option);
+    refuseWithPrefix(option, text);
     const bool run = option.longName == RUN_OPTION.longName;
-    if (run ? !isRunIndex(text) : !isBidsLabel(text)) {
+    if (!isLabelOf(option, text)) {
         throw CommandLineError{std::string(option.longName) + " '" + text + "' is not " +
                                (run ? "a run's index: digits only" : "a BIDS label: letters and digits only") +
                                ", at most " + std::to_string(MAX_LABEL_LENGTH)};
@@ -59,6 +83,7 @@ std::optional<int> lineFrequency(const Invocation& invocation) {
 
 BidsRequest requestOf(const Invocation& invocation) {
     BidsRequest request{invocation.sessionDir,
+                        sessionFile(invocation, MARKERS_OPTION, "markers.txt"),
                         required(invocation, DATASET_OPTION),
                         RecordingName{label(invocation, SUBJECT_OPTION, true),
                                       label(invocation, SESSION_OPTION, false),
@@ -67,6 +92,7 @@ BidsRequest requestOf(const Invocation& invocation) {
                         lineFrequency(invocation),
                         std::nullopt,
                         startOption(invocation),
+                        channelOption(invocation),
                         invocation.has(WITH_SOURCE_OPTION.longName),
                         invocation.has(REPLACE_OPTION.longName)};
     if (invocation.has(REFERENCE_OPTION.longName)) {
@@ -77,6 +103,7 @@ BidsRequest requestOf(const Invocation& invocation) {
 
 int runBids(const Invocation& invocation) {
     const BidsRequest request = requestOf(invocation);
+    requireWindowFiles(invocation.sessionDir, invocation.verb->name);
     watchForInterruption();
     const EdfExportSummary summary = addRecording(request);
     std::printf("Added %s to %s: %s.\n", baseName(request.name).c_str(),
@@ -98,7 +125,7 @@ Verb bidsVerb() {
                 "leaves it as it was.",
                 nullptr,
                 {DATASET_OPTION, SUBJECT_OPTION, TASK_OPTION, SESSION_OPTION, RUN_OPTION,
-                 LINE_FREQUENCY_OPTION, REFERENCE_OPTION, START_OPTION, WITH_SOURCE_OPTION,
-                 REPLACE_OPTION},
+                 MARKERS_OPTION, LINE_FREQUENCY_OPTION, REFERENCE_OPTION, START_OPTION,
+                 CHANNEL_OPTION, WITH_SOURCE_OPTION, REPLACE_OPTION},
                 runBids};
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "bids/disk_flush.h"
 #include "frame/messages.h"
@@ -22,6 +23,25 @@ const char* const OWNER_LOCK = ".owner";
 const char* const FILES = "files";
 const char* const OLD = "old";
 const char* const MOVES = "moves";
+
+StagingObserver& observer() {
+    static StagingObserver installed;
+    return installed;
+}
+
+void report(StagingStep step, const fs::path& path) {
+    if (observer()) observer()(step, path);
+}
+
+void flushFileReported(const fs::path& path) {
+    flushFile(path);
+    report(StagingStep::FlushFile, path);
+}
+
+void flushFolderReported(const fs::path& path) {
+    flushFolder(path);
+    report(StagingStep::FlushFolder, path);
+}
 
 // Into the dataset ('+': the staged file or folder onto its path) or out of
 // it ('-': the path into old/).
@@ -96,10 +116,10 @@ void flushStaged(const fs::path& folder) {
         if (typeOf(path) == fs::file_type::directory) {
             flushStaged(path);
         } else {
-            flushFile(path);
+            flushFileReported(path);
         }
     }
-    flushFolder(folder);
+    flushFolderReported(folder);
 }
 
 // The folders whose entries the moves changed.
@@ -109,7 +129,7 @@ void flushMovedInto(const fs::path& dataset, const std::vector<Move>& moves) {
         const fs::path folder = (dataset / move.path).parent_path();
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
-    for (const fs::path& folder : folders) flushFolder(folder);
+    for (const fs::path& folder : folders) flushFolderReported(folder);
 }
 
 std::string movesText(const std::vector<Move>& moves) {
@@ -136,6 +156,7 @@ void renameOrFail(const fs::path& from, const fs::path& to, const fs::path& name
     std::error_code error;
     fs::rename(from, to, error);
     if (error) failOn(named.string(), "cannot move into place: " + error.message());
+    report(StagingStep::Move, to);
 }
 
 struct MoveState {
@@ -190,6 +211,8 @@ void finishMoves(const fs::path& dataset, const fs::path& folder) {
 }
 
 }  // namespace
+
+void observeStaging(StagingObserver installed) { observer() = std::move(installed); }
 
 void failOnLink(const fs::path& path) {
     failOn(path.string(), "is a symbolic link; eegsession writes nothing through links in a "
@@ -250,8 +273,9 @@ void Staging::commit(const std::vector<std::string>& wholeFolders,
     const std::string text = movesText(moves);
     list.write(text.data(), text.size());
     list.commit();
-    flushFile(folder_ / MOVES);
-    flushFolder(folder_);
+    report(StagingStep::ListWritten, folder_ / MOVES);
+    flushFileReported(folder_ / MOVES);
+    flushFolderReported(folder_);
     Mover mover(dataset_, folder_);
     std::vector<MoveState> made;
     try {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,16 @@ class Staging {
     std::filesystem::path folder_;
     std::unique_ptr<FileLock> owner_;
 };
+
+// What a commit does to the disk, in the order it does it, for whoever wants
+// to watch: a flush names the file or folder flushed, the list its path once
+// written, a move the path it moved a file or folder to.
+enum class StagingStep { FlushFile, FlushFolder, ListWritten, Move };
+using StagingObserver = std::function<void(StagingStep step, const std::filesystem::path& path)>;
+
+// Every commit of this process reports to `observer` from now on; an empty
+// one stops the reports.
+void observeStaging(StagingObserver observer);
 
 // Refuses a path of the dataset that is a symbolic link: throws SessionError
 // naming it.

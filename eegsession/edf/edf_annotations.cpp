@@ -79,6 +79,11 @@ bool placeAll(const std::vector<Annotation>& annotations, const std::vector<std:
 
 }  // namespace
 
+Annotation droppedAnnotation(const DroppedSignal& dropped) {
+    return Annotation{dropped.onset, -1,
+                      "Signal dropped (about " + std::to_string(dropped.seconds) + " s)"};
+}
+
 std::string secondsText(long long samples) {
     const bool negative = samples < 0;
     const unsigned long long magnitude =

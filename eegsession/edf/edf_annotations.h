@@ -18,6 +18,16 @@ struct Annotation {
     std::string text;    // UTF-8
 };
 
+// A window from which more than a second of poor signal was dropped: its
+// onset in samples and the dropped time in whole seconds.
+struct DroppedSignal {
+    long long onset;
+    long long seconds;
+};
+
+// "Signal dropped (about N s)" at the window's onset, with no duration.
+Annotation droppedAnnotation(const DroppedSignal& dropped);
+
 // "+12", "-3", "+0.5": seconds with as many decimals as they need.
 std::string secondsText(long long samples);
 

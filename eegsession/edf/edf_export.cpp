@@ -2,8 +2,7 @@
 // size of every record), then the header, then window after window.
 #include "edf/edf_export.h"
 
-#include <sys/stat.h>
-
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -14,7 +13,9 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "session/session_folder.h"
 #include "session/text_encoding.h"
+#include "session/window_times.h"
 
 namespace fs = std::filesystem;
 
@@ -87,26 +88,39 @@ void noteOutsideSignal(const Annotations& annotations, long long samples) {
     }
 }
 
-Annotations sessionAnnotations(const EdfExportRequest& request) {
+Annotations sessionAnnotations(const EdfExportRequest& request, int windows) {
     Annotations annotations;
-    if (const auto values = readMarkersIfThere(request.markers)) addMarkers(*values, &annotations);
+    if (const auto values = readMarkersIfThere(request.markers)) {
+        refuseEarlierMarkers(request.markers, values->size(), windows);
+        addMarkers(*values, &annotations);
+    }
     if (const auto records = readIntervalsIfThere(request.intervals)) {
         addIntervals(*records, request.intervals.path, &annotations);
     }
     return annotations;
 }
 
-EdfStart startOfRecording(const fs::path& firstWindow) {
-    struct stat status;
-    if (::stat(firstWindow.string().c_str(), &status) != 0) {
-        failOn(firstWindow.string(), "cannot read its modification time: " + systemErrorText());
+std::vector<DroppedSignal> droppedSignal(const RecordingClock& clock) {
+    std::vector<DroppedSignal> dropped;
+    for (std::size_t k = 0; k < clock.windows.size(); ++k) {
+        const WindowTime& time = clock.windows[k];
+        if (!time.known || !(time.droppedSeconds > DROPPED_SECONDS_UNMARKED)) continue;
+        dropped.push_back(DroppedSignal{static_cast<long long>(k) * SAMPLES_PER_WINDOW,
+                                        std::llround(time.droppedSeconds)});
     }
-    // The window's last line was written ten seconds after its first.
-    const std::time_t start = status.st_mtime - 10;
-    const std::tm* local = std::localtime(&start);
+    return dropped;
+}
+
+// The first sample's time to the second (EDF keeps no fraction), local time.
+EdfStart startOfRecording(const RecordingClock& clock, const fs::path& firstWindow) {
+    const double seconds = std::floor(clock.start);
+    const bool representable = seconds > static_cast<double>(std::numeric_limits<std::time_t>::min()) &&
+                               seconds < static_cast<double>(std::numeric_limits<std::time_t>::max());
+    const std::time_t start = representable ? static_cast<std::time_t>(seconds) : 0;
+    const std::tm* local = representable ? std::localtime(&start) : nullptr;
     if (local == nullptr || !isEdfYear(local->tm_year + 1900)) {
         failOn(firstWindow.string(),
-               "its modification time lies outside the years EDF holds (1985 to 2084); "
+               "its times put the recording's start outside the years EDF holds (1985 to 2084); "
                "give --start");
     }
     return EdfStart{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
@@ -121,10 +135,7 @@ struct Recording {
 };
 
 Recording measureRecording(const fs::path& sessionDir) {
-    std::error_code error;
-    if (!sessionDir.empty() && !fs::is_directory(sessionDir, error)) {
-        failOn(sessionDir.string(), "is not a folder");
-    }
+    requireSessionFolder(sessionDir);
     Recording recording{countWindows(sessionDir), 0, 0, 0};
     if (recording.windows == 0) {
         failOn(windowPath(sessionDir, 1).string(), "not found: a session's windows start at w1");
@@ -136,6 +147,13 @@ Recording measureRecording(const fs::path& sessionDir) {
         failOn(last.string(), "holds no samples; there is nothing to export");
     recording.records = (recording.samples + SAMPLES_PER_SECOND - 1) / SAMPLES_PER_SECOND;
     return recording;
+}
+
+// The zeros that complete the last data record, marked so that MNE-Python's
+// rejection by annotation leaves them out.
+void addPadding(const Recording& recording, std::vector<Annotation>* written) {
+    const long long padding = recording.records * SAMPLES_PER_SECOND - recording.samples;
+    if (padding > 0) written->push_back(Annotation{recording.samples, padding, PADDING_TEXT});
 }
 
 void checkWindowLength(const fs::path& path, int lines, bool last, long long expected) {
@@ -212,21 +230,27 @@ std::optional<EdfStart> parseStart(const std::string& text) {
 
 EdfExportSummary exportEdf(const EdfExportRequest& request) {
     const Recording recording = measureRecording(request.sessionDir);
-    Annotations annotations = sessionAnnotations(request);
+    Annotations annotations = sessionAnnotations(request, recording.windows);
     noteOutsideSignal(annotations, recording.samples);
-    annotations.list.push_back(Annotation{recording.samples, -1, "Signal ends"});
-    const EdfStart start =
-        request.start ? *request.start : startOfRecording(windowPath(request.sessionDir, 1));
-    const AnnotationPlan plan = planAnnotations(annotations.list, recording.records);
+    const RecordingClock clock = readRecordingClock(request.sessionDir, recording.windows);
+    const std::vector<DroppedSignal> dropped = droppedSignal(clock);
+    std::vector<Annotation> written = annotations.list;
+    for (const DroppedSignal& gap : dropped) written.push_back(droppedAnnotation(gap));
+    written.push_back(Annotation{recording.samples, -1, "Signal ends"});
+    addPadding(recording, &written);
+    const EdfStart start = request.start ? *request.start
+                                         : startOfRecording(clock, windowPath(request.sessionDir, 1));
+    const AnnotationPlan plan = planAnnotations(written, recording.records);
     refuseOutputOntoInputs(request.output, {request.markers.path, request.intervals.path},
                            {windowPath(request.sessionDir, 1).parent_path()});
     OutputFile output(request.output);
-    const std::string header = edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord});
+    const std::string header =
+        edfHeader(EdfLayout{start, recording.records, plan.bytesPerRecord, request.channel});
     output.write(header.data(), header.size());
-    writeWindows(request, recording, plan, annotations.list, &output);
+    writeWindows(request, recording, plan, written, &output);
     stopIfInterrupted();
     output.commit();
-    annotations.list.pop_back();
     return EdfExportSummary{recording.windows,    recording.samples, annotations.markers,
-                            annotations.intervals, start,            std::move(annotations.list)};
+                            annotations.intervals, start,            std::move(annotations.list),
+                            dropped};
 }

@@ -14,12 +14,17 @@
 // "invalid" for -2.
 const char* const MARKER_TEXT_PREFIX = "TAV ";
 
+// The annotation over the zeros after the signal's end in the last data
+// record; MNE-Python leaves out what an annotation beginning "BAD_" covers.
+const char* const PADDING_TEXT = "BAD_padding";
+
 struct EdfExportRequest {
     std::filesystem::path sessionDir;  // empty: the current folder
     std::filesystem::path output;
     SessionFile markers;
     SessionFile intervals;
-    std::optional<EdfStart> start;  // otherwise w1's modification time less 10 s
+    std::optional<EdfStart> start;  // otherwise the recording's start from w1's times
+    std::string channel = DEFAULT_CHANNEL;  // the EEG signal's label, checked
 };
 
 struct EdfExportSummary {
@@ -27,10 +32,12 @@ struct EdfExportSummary {
     long long samples;
     std::size_t markers;
     std::size_t intervals;  // written, after those skipped
-    EdfStart start;         // as given, or as taken from w1
+    EdfStart start;         // as given, or as taken from w1's times
     // The session's annotations as written, without the end of the signal:
     // the markers first, in file order, then the intervals kept.
     std::vector<Annotation> annotations;
+    // Written after them, at their windows' onsets.
+    std::vector<DroppedSignal> dropped;
 };
 
 // Throws SessionError for bad input or a failed write; notes go to standard error.

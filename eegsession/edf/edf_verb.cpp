@@ -8,18 +8,23 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "session/session_folder.h"
 
 const VerbOption START_OPTION = {
     nullptr, "--start", "\"YYYY-MM-DD HH:MM:SS\"",
-    "when the recording started, local time (default: w1's modification time less 10 s)"};
+    "when the recording started, local time (default: from w1's file times)"};
+
+const VerbOption CHANNEL_OPTION = {nullptr, "--channel", "NAME",
+                                   "the electrode's site, such as Fp1 (default: EEG)"};
 
 namespace {
 
 int runEdf(const Invocation& invocation) {
+    requireWindowFiles(invocation.sessionDir, invocation.verb->name);
     EdfExportRequest request{invocation.sessionDir, outputPath(invocation),
                              sessionFile(invocation, MARKERS_OPTION, "markers.txt"),
                              sessionFile(invocation, INTERVALS_OPTION, "intervals.txt"),
-                             startOption(invocation)};
+                             startOption(invocation), channelOption(invocation)};
     watchForInterruption();
     const EdfExportSummary summary = exportEdf(request);
     std::fprintf(summaryStreamFor(request.output), "Wrote %s: %s.\n", request.output.string().c_str(),
@@ -44,6 +49,17 @@ std::optional<EdfStart> startOption(const Invocation& invocation) {
     return start;
 }
 
+std::string channelOption(const Invocation& invocation) {
+    if (!invocation.has(CHANNEL_OPTION.longName)) return DEFAULT_CHANNEL;
+    const std::string& text = invocation.value(CHANNEL_OPTION.longName);
+    if (!isChannelName(text)) {
+        throw CommandLineError{"--channel '" + text + "' is not an electrode's name: letters, " +
+                               "digits and '-' only, at most " +
+                               std::to_string(MAX_CHANNEL_LENGTH)};
+    }
+    return text;
+}
+
 std::string exportCounts(const EdfExportSummary& summary) {
     return counted(summary.windows, "window") + ", " + counted(summary.samples, "sample") + " (" +
            secondsText(summary.samples).substr(1) + " s), " +
@@ -56,9 +72,10 @@ Verb edfVerb() {
                 "the recording as EDF+ (signal, intervals and markers)",
                 "Writes the session's windows window_files/w1, w2, ... as one EDF+C file: one\n"
                 "EEG signal at 512 Hz in uV, each sample stored as its raw count, in data records\n"
-                "of 1 s, with the intervals and the markers as annotations. markers.txt and\n"
-                "intervals.txt of SESSION_DIR are used when they exist.",
+                "of 1 s, with the intervals and the markers as annotations; BAD_padding marks the\n"
+                "zeros after the signal's end in the last record. markers.txt and intervals.txt\n"
+                "of SESSION_DIR are used when they exist.",
                 "session.edf",
-                {OUTPUT_OPTION, MARKERS_OPTION, INTERVALS_OPTION, START_OPTION},
+                {OUTPUT_OPTION, MARKERS_OPTION, INTERVALS_OPTION, START_OPTION, CHANNEL_OPTION},
                 runEdf};
 }

@@ -42,6 +42,15 @@ std::string recordingField(const EdfStart& start) {
 
 bool isEdfYear(int year) { return year >= 1985 && year <= 2084; }
 
+bool isChannelName(const std::string& text) {
+    if (text.empty() || text.size() > MAX_CHANNEL_LENGTH) return false;
+    for (const char c : text) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '-') return false;
+    }
+    return true;
+}
+
 std::string edfHeader(const EdfLayout& layout) {
     const EdfStart& start = layout.start;
     std::string header;
@@ -55,7 +64,7 @@ std::string edfHeader(const EdfLayout& layout) {
     field(&header, std::to_string(layout.dataRecords), 8);
     field(&header, "1", 8);
     field(&header, std::to_string(SIGNALS), 4);
-    signalField(&header, "EEG", "EDF Annotations", 16);
+    signalField(&header, layout.channel, "EDF Annotations", 16);
     signalField(&header, "", "", 80);
     signalField(&header, "uV", "", 8);
     signalField(&header, "-7200", "-1", 8);

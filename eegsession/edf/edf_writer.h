@@ -23,10 +23,19 @@ struct EdfStart {
     int second;
 };
 
+// The EEG signal's label unless the electrode's site is given.
+const char* const DEFAULT_CHANNEL = "EEG";
+const std::size_t MAX_CHANNEL_LENGTH = 16;
+
+// Letters, digits and '-' (ASCII), one at least, at most MAX_CHANNEL_LENGTH:
+// the whole of EDF's label field, and a name every reader takes as it is.
+bool isChannelName(const std::string& text);
+
 struct EdfLayout {
     EdfStart start;
     long long dataRecords;
     int annotationBytes;  // per record, even
+    std::string channel = DEFAULT_CHANNEL;
 };
 
 bool isEdfYear(int year);

@@ -51,11 +51,11 @@ std::string optionUsage(const VerbOption& option) {
 }
 
 void printVerbHelp(const Verb& verb) {
-    std::string usage = std::string("Usage: ") + PROGRAM + " " + verb.name + " [SESSION_DIR]";
+    std::string usage = std::string("Usage: ") + PROGRAM + " " + verb.name + " [" + verb.operand + "]";
     for (const VerbOption& option : verb.options) usage += optionUsage(option);
     std::printf("%s\n\n%s\n\n", usage.c_str(), verb.description);
     if (verb.defaultOutput != nullptr) {
-        std::printf("Output: %s in SESSION_DIR unless -o is given.\n\n", verb.defaultOutput);
+        std::printf("Output: %s in %s unless -o is given.\n\n", verb.defaultOutput, verb.operand);
     }
     std::printf("Options:\n");
     for (const VerbOption& option : verb.options) {
@@ -98,7 +98,7 @@ std::string parseVerbArguments(const Arguments& arguments, int first, Invocation
             continue;
         }
         if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            if (sawDirectory) return "more than one SESSION_DIR: '" + argument + "'";
+            if (sawDirectory) return std::string("more than one ") + verb.operand + ": '" + argument + "'";
             invocation->sessionDir = argument;
             sawDirectory = true;
             continue;
@@ -126,7 +126,7 @@ int runVerb(const Invocation& invocation) {
     try {
         return invocation.verb->run(invocation);
     } catch (const CommandLineError& error) {
-        printCommandLineError(error.what);
+        printCommandLineError(error.what, invocation.verb->name);
         return EXIT_WRONG_COMMAND_LINE;
     } catch (const SessionError& error) {
         printError(error);
@@ -179,7 +179,7 @@ int runCommandLine(int argc, char** argv, const std::vector<Verb>& verbs) {
         Invocation invocation{&verb, fs::path(), {}};
         const std::string wrong = parseVerbArguments(arguments, 2, &invocation);
         if (!wrong.empty()) {
-            printCommandLineError(wrong);
+            printCommandLineError(wrong, verb.name);
             return EXIT_WRONG_COMMAND_LINE;
         }
         return runVerb(invocation);

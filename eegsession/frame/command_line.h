@@ -29,6 +29,7 @@ struct Verb {
     const char* defaultOutput;  // the output's name in SESSION_DIR without -o, or nullptr
     std::vector<VerbOption> options;
     int (*run)(const Invocation& invocation);
+    const char* operand = "SESSION_DIR";  // what the folder on the command line is
 };
 
 struct Invocation {

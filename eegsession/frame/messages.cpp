@@ -32,8 +32,9 @@ void printNote(const std::string& what) {
     std::fprintf(stderr, "%s: note: %s\n", PROGRAM, what.c_str());
 }
 
-void printCommandLineError(const std::string& what) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", PROGRAM, what.c_str(), PROGRAM);
+void printCommandLineError(const std::string& what, const char* verb) {
+    const std::string command = verb != nullptr ? std::string(PROGRAM) + " " + verb : PROGRAM;
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", PROGRAM, what.c_str(), command.c_str());
 }
 
 std::string systemErrorText() { return std::strerror(errno); }

@@ -32,8 +32,9 @@ void printError(const SessionError& error);
 // "eegsession: note: what".
 void printNote(const std::string& what);
 
-// A wrong command line: what is wrong, then "Try 'eegsession --help'.".
-void printCommandLineError(const std::string& what);
+// A wrong command line: what is wrong, then "Try 'eegsession VERB --help'."
+// for the verb given, or "Try 'eegsession --help'." when there is none.
+void printCommandLineError(const std::string& what, const char* verb = nullptr);
 
 // The text of errno after a failed library call, for messages.
 std::string systemErrorText();

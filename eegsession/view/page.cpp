@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "view/page_chart.h"
+#include "view/page_dropped.h"
+#include "view/page_reach.h"
 #include "view/page_signal.h"
 #include "view/page_table.h"
 #include "view/page_text.h"
@@ -126,7 +128,7 @@ std::string sourcesLine(const PageInput& input) {
         line += "no report: thresholds are the analyser's defaults, " + escaped(t.lowText) +
                 " and " + escaped(t.highText);
     }
-    return line + "</p>\n";
+    return line + droppedSentence(input.signal) + "</p>\n";
 }
 
 // The label the report would give a threshold: "%4.2f" of the single-precision value.
@@ -156,10 +158,12 @@ std::string renderPage(const PageInput& input) {
                        "<title>" + title + "</title>\n";
     page += kStyle;
     page += SIGNAL_STYLE;
+    page += DROPPED_STYLE;
     page += "</head>\n<body>\n<h1>" + title + "</h1>\n" + sourcesLine(input);
     page += chartSvg(input);
     page += kLegend;
     page += signalPanel(input);
+    page += neverEnteredNote(input.intervals);
     page += reportTables(input);
     return page + "</body>\n</html>\n";
 }

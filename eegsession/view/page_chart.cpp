@@ -3,14 +3,16 @@
 // columns, one per marker or, in long sessions, one per group of markers, so
 // that a day stays a small page. Where markers outnumber the plot's pixel
 // columns a line would only scribble, so each column is drawn as the band of
-// its values with their mean. Interval labels take at most four lanes; a
-// label that finds no room there shortens to its number.
+// its values with their mean. Interval bars take at most four lanes; a label
+// stays inside its bar, shortened to the interval's number or left to the
+// hover title where the bar is too short for it.
 #include "view/page_chart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "view/page_dropped.h"
 #include "view/page_text.h"
 #include "view/signal_columns.h"
 
@@ -80,49 +82,41 @@ double labelWidth(const PageInterval& interval, LabelShown label) {
     return textWidthEm(labelText(interval, label)) * kLabelSize + 6;
 }
 
-// Where a label starts: just inside its span, kept inside the picture.
-double labelStart(const PlacedInterval& p, LabelShown label) {
-    const double width = labelWidth(*p.interval, label);
-    return std::max(kLeft, std::min(p.x1 + 3, kWidth - 2 - width));
+bool touches(const PlacedInterval& a, const PlacedInterval& b) {
+    return a.x2 + 4 > b.x1 && b.x2 + 4 > a.x1;
 }
 
-struct Extent {
-    double from, to;
-};
-
-// What an interval takes in its lane: its bar and the label drawn from labelX.
-Extent extentOf(const PlacedInterval& p, LabelShown label, double labelX) {
-    if (label == NO_LABEL) return Extent{p.x1, p.x2};
-    return Extent{std::min(p.x1, labelX - 3),
-                  std::max(p.x2, labelX + labelWidth(*p.interval, label))};
-}
-
-bool touches(const Extent& a, const Extent& b) { return a.to + 4 > b.from && b.to + 4 > a.from; }
-
-// Whether `lane` has room for `extent` beside everything placed so far.
-bool laneHasRoom(const std::vector<PlacedInterval*>& placed, const PlacedInterval* self, int lane,
-                 const Extent& extent) {
-    for (const PlacedInterval* other : placed) {
-        if (other == self || other->lane != lane) continue;
-        if (touches(extent, extentOf(*other, other->label, other->labelX))) return false;
+// Whether `label` fits inside `p`'s bar from just inside its start, clear of
+// the other bars in its lane (more than four spans at once share lanes).
+bool labelFits(const PlacedInterval& p, LabelShown label,
+               const std::vector<PlacedInterval>& placed) {
+    const double end = p.x1 + labelWidth(*p.interval, label);
+    if (end > p.x2) return false;
+    for (const PlacedInterval& other : placed) {
+        if (&other != &p && other.lane == p.lane && other.x1 < end && other.x2 > p.x1) return false;
     }
     return true;
 }
 
-// The first lane with room for `p` labelled as `label`, or -1.
-int laneWithRoom(const std::vector<PlacedInterval*>& placed, const PlacedInterval& p,
-                 LabelShown label) {
-    const Extent extent = extentOf(p, label, labelStart(p, label));
-    for (int lane = 0; lane < kMaxLanes; ++lane) {
-        if (laneHasRoom(placed, &p, lane, extent)) return lane;
+// The longest label that fits: the whole description, else the number, else
+// none (the hover title keeps both).
+LabelShown labelThatFits(const PlacedInterval& p, const std::vector<PlacedInterval>& placed) {
+    for (const LabelShown label : {FULL_LABEL, NUMBER_ONLY}) {
+        if (labelFits(p, label, placed)) return label;
     }
-    return -1;
+    return NO_LABEL;
 }
 
-void assignLane(PlacedInterval* p, int lane, LabelShown shown) {
-    p->lane = lane;
-    p->label = shown;
-    p->labelX = labelStart(*p, shown);
+// The first lane where `p`'s bar touches no other, or -1.
+int laneWithRoom(const std::vector<PlacedInterval*>& placed, const PlacedInterval& p) {
+    for (int lane = 0; lane < kMaxLanes; ++lane) {
+        bool free = true;
+        for (const PlacedInterval* other : placed) {
+            if (other->lane == lane && touches(p, *other)) free = false;
+        }
+        if (free) return lane;
+    }
+    return -1;
 }
 
 // The lane whose occupants end first, for a bar that finds no free lane
@@ -133,11 +127,8 @@ int laneFreeingFirst(const std::vector<PlacedInterval*>& placed) {
     return static_cast<int>(std::min_element(end, end + kMaxLanes) - end);
 }
 
-// Intervals are placed from left to right in two rounds. First each takes
-// the first lane where its bar and number touch no other, or where its bar
-// alone does; then each label grows to its whole description wherever that
-// finds room in a lane. Numbers so come before descriptions: a crowded day
-// shows every number rather than the first few descriptions.
+// Intervals are placed from left to right, each in the first lane where its
+// bar touches no other. Labels stay inside their bars, so they never meet.
 std::vector<PlacedInterval> placeIntervals(const PageInput& input, const Frame& frame) {
     std::vector<PlacedInterval> placed;
     for (std::size_t k = 0; k < input.intervals.size(); ++k) {
@@ -145,6 +136,7 @@ std::vector<PlacedInterval> placeIntervals(const PageInput& input, const Frame& 
         PlacedInterval p{&interval, static_cast<int>(k % kPalette), 0, 0, 0, NO_LABEL, 0};
         p.x1 = frame.x(static_cast<double>(interval.startSeconds));
         p.x2 = std::max(frame.x(static_cast<double>(interval.endSeconds)), p.x1 + 2);
+        p.labelX = p.x1 + 3;
         placed.push_back(p);
     }
     std::vector<PlacedInterval*> order;
@@ -154,19 +146,11 @@ std::vector<PlacedInterval> placeIntervals(const PageInput& input, const Frame& 
     });
     std::vector<PlacedInterval*> done;
     for (PlacedInterval* p : order) {
-        int lane = laneWithRoom(done, *p, NUMBER_ONLY);
-        if (lane >= 0) {
-            assignLane(p, lane, NUMBER_ONLY);
-        } else {
-            lane = laneWithRoom(done, *p, NO_LABEL);
-            assignLane(p, lane >= 0 ? lane : laneFreeingFirst(done), NO_LABEL);
-        }
+        const int lane = laneWithRoom(done, *p);
+        p->lane = lane >= 0 ? lane : laneFreeingFirst(done);
         done.push_back(p);
     }
-    for (PlacedInterval* p : order) {
-        const int lane = laneWithRoom(done, *p, FULL_LABEL);
-        if (lane >= 0) assignLane(p, lane, FULL_LABEL);
-    }
+    for (PlacedInterval& p : placed) p.label = labelThatFits(p, placed);
     return placed;
 }
 
@@ -187,14 +171,6 @@ std::string intervalTitle(const PageInterval& interval) {
     return title;
 }
 
-void drawSpanShades(std::string* svg, const std::vector<PlacedInterval>& placed,
-                    const Frame& frame) {
-    for (const PlacedInterval& p : placed) {
-        *svg += "<rect class=\"shade c" + std::to_string(p.colour) + "\"" + attr("x", p.x1) +
-                attr("y", frame.plotTop) + attr("width", p.x2 - p.x1) +
-                attr("height", kPlotHeight) + "/>\n";
-    }
-}
 
 std::string laneLabel(const PlacedInterval& p, double top) {
     if (p.label == NO_LABEL) return std::string();
@@ -216,11 +192,6 @@ void drawLanes(std::string* svg, const std::vector<PlacedInterval>& placed) {
 
 // ---- axes and thresholds ------------------------------------------------------
 
-std::string tickLabel(long long seconds, long long step) {
-    if (step % 3600 == 0) return std::to_string(seconds / 3600) + " h";
-    return std::to_string(seconds / 60);
-}
-
 void drawTimeAxis(std::string* svg, const Frame& frame, std::size_t perBand) {
     const long long end = static_cast<long long>(frame.endSeconds);
     const long long step = tickStepSeconds(end);
@@ -230,7 +201,7 @@ void drawTimeAxis(std::string* svg, const Frame& frame, std::size_t perBand) {
         *svg += "<line class=\"grid\"" + attr("x1", x) + attr("x2", x) +
                 attr("y1", frame.plotTop) + attr("y2", frame.stripTop() + kStripHeight + 3) +
                 "/><text class=\"tick\"" + attr("x", x) + attr("y", labelY) + ">" +
-                tickLabel(t, step) + "</text>\n";
+                timeTickLabel(t, step) + "</text>\n";
     }
     *svg += "<text class=\"caption\"" + attr("x", kLeft + kPlotWidth / 2) +
             attr("y", labelY + 16) + ">" +
@@ -466,6 +437,22 @@ long long tickStepSeconds(long long spanSeconds) {
     return step;
 }
 
+std::string timeTickLabel(long long seconds, long long step) {
+    if (step % 3600 == 0) return std::to_string(seconds / 3600) + " h";
+    return std::to_string(seconds / 60);
+}
+
+std::string intervalShades(const PageInput& input, const char* kind, double top, double height) {
+    const Frame frame{0, sessionEndSeconds(input)};
+    std::string svg;
+    for (const PlacedInterval& p : placeIntervals(input, frame)) {
+        svg += "<rect class=\"" + std::string(kind) + " c" + std::to_string(p.colour) + "\"" +
+               attr("x", p.x1) + attr("y", top) + attr("width", p.x2 - p.x1) +
+               attr("height", height) + "/>\n";
+    }
+    return svg;
+}
+
 ChartAxis chartAxis(const PageInput& input) {
     return ChartAxis{kLeft, kPlotWidth, sessionEndSeconds(input), kWidth};
 }
@@ -478,9 +465,11 @@ std::string chartSvg(const PageInput& input) {
     std::string svg = "<svg class=\"chart\" viewBox=\"0 0 " +
                       coordinate(kWidth) + " " + coordinate(height) +
                       "\" role=\"img\" aria-label=\"TAV index over the session\">\n";
-    drawSpanShades(&svg, placed, frame);
+    svg += intervalShades(input, "shade", frame.plotTop, kPlotHeight);
     drawIndexAxis(&svg, frame);
     drawTimeAxis(&svg, frame, markersPerBand(input.markers.size()));
+    svg += droppedMarks(input.signal, ChartAxis{kLeft, kPlotWidth, frame.endSeconds, kWidth},
+                        frame.stripTop() + kStripHeight);
     drawThresholds(&svg, input.thresholds, frame);
     if (markersPerBand(input.markers.size()) != 0) {
         drawBands(&svg, input.markers, markersPerBand(input.markers.size()), frame);

@@ -20,6 +20,13 @@ struct ChartAxis {
 
 ChartAxis chartAxis(const PageInput& input);
 
+// The intervals' shades over the band of the picture from `top`, `height`
+// high, where the chart puts them and in its colours; `kind` is their class.
+std::string intervalShades(const PageInput& input, const char* kind, double top, double height);
+
+// A tick's label on the time axis: whole minutes, or hours with " h".
+std::string timeTickLabel(long long seconds, long long step);
+
 // The ticks of the time axis: a round step in seconds (whole minutes or
 // hours) that gives at most ten steps over `spanSeconds`.
 long long tickStepSeconds(long long spanSeconds);

@@ -25,6 +25,9 @@ svg.signal { display: block; width: 100%; height: auto; font-size: 11px; }
 .rel.theta, .key.theta { stroke: #2ca02c; background: #2ca02c; }
 .rel.alpha, .key.alpha { stroke: #d62728; background: #d62728; }
 .rel.beta, .key.beta { stroke: #9467bd; background: #9467bd; }
+.rel.gamma, .key.gamma { stroke: #bcbd22; background: #bcbd22; }
+.signal .over { opacity: 0.22; }
+.signal .under { opacity: 0.13; }
 .key.rel-line { height: 2px; vertical-align: middle; }
 .key.blank { background: #e9e9e9; border: 1px solid #ccc; }
 @media print {
@@ -37,10 +40,11 @@ svg.signal { display: block; width: 100%; height: auto; font-size: 11px; }
 
 namespace {
 
-const double kTop = 6, kSpectrumHeight = 176, kGap = 16, kLinesHeight = 90;
+const double kTop = 6, kSpectrumHeight = 176, kGap = 16, kLinesHeight = 90, kAxisRoom = 40;
 const double kLowHz = 1, kHighHz = 45;
 const double kScaleSpan = 60;
-const char* const kLineBands[4] = {"delta", "theta", "alpha", "beta"};
+const int kLineBandCount = 5;
+const char* const kLineBands[kLineBandCount] = {"delta", "theta", "alpha", "beta", "gamma"};
 
 std::string attr(const char* name, double value) {
     return std::string(" ") + name + "=\"" + coordinate(value) + "\"";
@@ -94,18 +98,24 @@ double secondsX(const ChartAxis& axis, double seconds) {
     return axis.left + seconds / axis.endSeconds * axis.width;
 }
 
+// The grid's lines over both plots, and the time axis's labels under them.
 void drawGrid(std::string* svg, const ChartAxis& axis, double bottom) {
     const long long end = static_cast<long long>(axis.endSeconds);
     const long long step = tickStepSeconds(end);
     for (long long t = 0; t <= end; t += step) {
         const double x = secondsX(axis, static_cast<double>(t));
         *svg += "<line class=\"grid\"" + attr("x1", x) + attr("x2", x) + attr("y1", kTop) +
-                attr("y2", bottom) + "/>\n";
+                attr("y2", bottom + 3) + "/><text class=\"tick\"" + attr("x", x) +
+                attr("y", bottom + 15) + ">" + timeTickLabel(t, step) + "</text>\n";
     }
+    *svg += "<text class=\"caption\"" + attr("x", axis.left + axis.width / 2) +
+            attr("y", bottom + 31) + ">" + (step % 3600 == 0 ? "hours" : "minutes") +
+            " from the start of w1 (window k at (k \xE2\x88\x92 1) \xC3\x97 10 s)</text>\n";
 }
 
-void drawSpectrogram(std::string* svg, const PageSignal& signal, const ChartAxis& axis,
+void drawSpectrogram(std::string* svg, const PageInput& input, const ChartAxis& axis,
                      const DecibelScale& scale) {
+    const PageSignal& signal = *input.signal;
     const double right = secondsX(axis, static_cast<double>(signal.columns.size()) *
                                             signal.windowsPerColumn * 10.0);
     *svg += "<rect class=\"blank\"" + attr("x", axis.left) + attr("y", kTop) +
@@ -114,6 +124,7 @@ void drawSpectrogram(std::string* svg, const PageSignal& signal, const ChartAxis
             attr("width", right - axis.left) + attr("height", kSpectrumHeight) +
             " preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"" +
             pngDataAddress(spectrogramImage(signal, scale)) + "\"/>\n";
+    *svg += intervalShades(input, "over", kTop, kSpectrumHeight);
     for (const double hz : {1.0, 10.0, 20.0, 30.0, 40.0}) {
         const double y = kTop + (kHighHz - hz) / (kHighHz - kLowHz) * kSpectrumHeight;
         *svg += "<text class=\"ytick\"" + attr("x", axis.left - 5) + attr("y", y + 4) + ">" +
@@ -148,8 +159,10 @@ void drawScale(std::string* svg, const ChartAxis& axis, const DecibelScale& scal
     }
 }
 
-void drawRelativeLines(std::string* svg, const PageSignal& signal, const ChartAxis& axis) {
+void drawRelativeLines(std::string* svg, const PageInput& input, const ChartAxis& axis) {
+    const PageSignal& signal = *input.signal;
     const double top = kTop + kSpectrumHeight + kGap;
+    *svg += intervalShades(input, "under", top, kLinesHeight);
     for (int k = 0; k <= 2; ++k) {
         const double y = top + (1 - k / 2.0) * kLinesHeight;
         *svg += "<line class=\"grid\"" + attr("x1", axis.left) + attr("x2", axis.left + axis.width) +
@@ -158,7 +171,7 @@ void drawRelativeLines(std::string* svg, const PageSignal& signal, const ChartAx
                 "</text>\n";
     }
     const double columnSeconds = signal.windowsPerColumn * 10.0;
-    for (int band = 0; band < 4; ++band) {
+    for (int band = 0; band < kLineBandCount; ++band) {
         std::string path;
         bool inRun = false;
         for (std::size_t c = 0; c < signal.columns.size(); ++c) {
@@ -188,9 +201,11 @@ void drawRelativeLines(std::string* svg, const PageSignal& signal, const ChartAx
 }
 
 std::string panelTitle(const PageSignal& signal) {
+    long long spectra = 0;
+    for (const SignalColumn& column : signal.columns) spectra += column.spectra;
     std::string title = "<p class=\"signal-title\">Signal: " + std::to_string(signal.windowFiles) +
                         (signal.windowFiles == 1 ? " window" : " windows") + ", " +
-                        std::to_string(signal.spans.all.windows) + " with a spectrum";
+                        std::to_string(spectra) + " with a spectrum";
     if (signal.windowsPerColumn > 1) {
         title += "; " + std::to_string(signal.windowsPerColumn) + " windows combined a column";
     }
@@ -202,7 +217,8 @@ const char* const kSignalLegend =
     "\xC2\xB5V\xC2\xB2/Hz</span><span><i class=\"key rel-line delta\"></i>delta</span>"
     "<span><i class=\"key rel-line theta\"></i>theta</span>"
     "<span><i class=\"key rel-line alpha\"></i>alpha</span>"
-    "<span><i class=\"key rel-line beta\"></i>beta</span><span>(shares of 1 to 45 Hz)</span>"
+    "<span><i class=\"key rel-line beta\"></i>beta</span>"
+    "<span><i class=\"key rel-line gamma\"></i>gamma</span><span>(shares of 1 to 45 Hz)</span>"
     "<span><i class=\"key blank\"></i>blank: no spectrum (a window under 1,024 samples, "
     "2 s) or no window file</span></p>\n";
 
@@ -222,20 +238,22 @@ std::string signalPanel(const PageInput& input) {
     const PageSignal& signal = *input.signal;
     const ChartAxis axis = chartAxis(input);
     const DecibelScale scale = scaleOf(signal);
-    const double height = kTop + kSpectrumHeight + kGap + kLinesHeight + 8;
+    const double plotsBottom = kTop + kSpectrumHeight + kGap + kLinesHeight;
+    const double height = plotsBottom + kAxisRoom;
     std::string svg = panelTitle(signal) + "<svg class=\"chart signal\" viewBox=\"0 0 " +
                       coordinate(axis.totalWidth) + " " + coordinate(height) +
                       "\" role=\"img\" aria-label=\"spectrogram and relative band powers\">\n";
-    drawGrid(&svg, axis, height - 8);
-    drawSpectrogram(&svg, signal, axis, scale);
+    drawGrid(&svg, axis, plotsBottom);
+    drawSpectrogram(&svg, input, axis, scale);
     drawScale(&svg, axis, scale);
-    drawRelativeLines(&svg, signal, axis);
+    drawRelativeLines(&svg, input, axis);
     return svg + "</svg>\n" + kSignalLegend;
 }
 
 std::string bandShareHead(const PageInput& input) {
     if (input.signal == nullptr) return "";
-    return "<th title=\"mean band over mean total of the interval's windows\">Delta %</th>"
+    return "<th title=\"share of 1 to 45 Hz in Welch's spectrum of the interval's own samples, "
+           "as in bands-intervals.tsv\">Delta %</th>"
            "<th>Theta %</th><th>Alpha %</th><th>Beta %</th>";
 }
 
@@ -247,8 +265,8 @@ std::string bandShareCells(const PageInput& input, long long number) {
     std::string cells;
     for (int band = 0; band < 4; ++band) {
         double share = 0;
-        if (span != nullptr && span->windows > 0 &&
-            relativePower(span->sum[band], span->sum[TOTAL], &share) && share >= 0 && share <= 1) {
+        if (span != nullptr && span->segments > 0 &&
+            relativePower(span->power[band], span->power[TOTAL], &share) && share >= 0 && share <= 1) {
             cells += "<td class=\"num\">" + percentText(share * 100) + "</td>";
         } else {
             cells += "<td class=\"na\">" + std::string(span == nullptr ? "" : "n/a") + "</td>";

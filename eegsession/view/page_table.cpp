@@ -112,6 +112,19 @@ std::string blocks(const std::vector<std::string>& rows, std::string head) {
     return html + "</div>\n";
 }
 
+// Which stretch each figure describes, since the two differ.
+std::string reportNote(const PageInput& input) {
+    std::string note =
+        "<p class=\"note\">Length to High % are the report's own, over the markers of "
+        "ordinals start / 10 to end / 10 \xE2\x88\x92 1, marker k from second "
+        "10 \xC3\x97 (k \xE2\x88\x92 1) (665 to 965 s: 650 to 950 s)";
+    if (input.signal != nullptr) {
+        note += "; Delta to Beta % are Welch's over the interval's own samples, as in "
+                "bands-intervals.tsv";
+    }
+    return note + ".</p>\n";
+}
+
 }  // namespace
 
 std::string reportTables(const PageInput& input) {
@@ -119,7 +132,7 @@ std::string reportTables(const PageInput& input) {
     if (input.report != nullptr) {
         for (const ReportRow& row : input.report->rows) rows.push_back(reportRow(input, row));
         if (rows.empty()) return "<p class=\"note\">The report has no interval lines and no summary.</p>\n";
-        return blocks(rows, withBandShares(kReportHead, input));
+        return reportNote(input) + blocks(rows, withBandShares(kReportHead, input));
     }
     for (const PageInterval& interval : input.intervals) rows.push_back(intervalRow(input, interval));
     if (rows.empty()) return "<p class=\"note\">No report and no intervals.</p>\n";

@@ -21,15 +21,19 @@ int windowsPerColumn(int windowFiles) {
 
 PageSignal readPageSignal(const std::filesystem::path& sessionDir,
                           const std::vector<IntervalRecord>& records) {
-    PageSignal signal{sessionWindowCount(sessionDir), 1, {}, emptySpans(records)};
+    PageSignal signal{sessionWindowCount(sessionDir), 1, {}, {}, {}};
+    signal.clock = readRecordingClock(sessionDir, signal.windowFiles);
+    SpanTally tally(records);
     signal.windowsPerColumn = windowsPerColumn(signal.windowFiles);
     const int columns = (signal.windowFiles + signal.windowsPerColumn - 1) / signal.windowsPerColumn;
     signal.columns.assign(static_cast<std::size_t>(columns), SignalColumn{0, {}, {}});
-    streamWindows(sessionDir, [&](const WindowFigures& figures, const Spectrum& spectrum) {
+    streamWindows(sessionDir, [&](const WindowFigures& figures, const Spectrum& spectrum,
+                                  const WindowSamples& samples) {
         const int column = (figures.window - 1) / signal.windowsPerColumn;
         addToColumn(&signal.columns[static_cast<std::size_t>(column)], figures, spectrum);
-        addToSpans(&signal.spans, records, figures);
+        tally.addWindow(samples);
     });
+    signal.spans = tally.finish();
     for (SignalColumn& column : signal.columns) {
         if (column.spectra == 0) continue;
         for (double& density : column.density) density /= column.spectra;

@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "output/output_file.h"
 #include "session/report_reader.h"
+#include "session/session_folder.h"
 #include "session/session_input.h"
 #include "session/window_reader.h"
 #include "view/page.h"
@@ -72,11 +73,13 @@ std::optional<PageSignal> signalIfThere(const Invocation& invocation,
 }
 
 int runView(const Invocation& invocation) {
+    requireSessionFolder(invocation.sessionDir);
     const SessionFile markersFile = sessionFile(invocation, MARKERS_OPTION, "markers.txt");
     const SessionFile intervalsFile = sessionFile(invocation, INTERVALS_OPTION, "intervals.txt");
     const SessionFile reportFile = sessionFile(invocation, REPORT_OPTION, "TAV_statistics.txt");
     PageInput input{};
     input.markers = requiredMarkers(markersFile);
+    refuseEarlierMarkers(markersFile, input.markers.size(), countWindows(invocation.sessionDir));
     const std::optional<std::vector<IntervalRecord>> records = readIntervalsIfThere(intervalsFile);
     const std::optional<SessionReport> report = reportIfThere(reportFile);
     const std::optional<PageSignal> signal =
@@ -120,9 +123,11 @@ Verb viewVerb() {
                 "interval as a labelled span, and the report TAV_statistics.txt as a table with\n"
                 "the low, middle and high shares as bars. Under the chart, from the window files\n"
                 "window_files/w1, w2, ... (as the bands verb computes it): the spectrogram from\n"
-                "1 to 45 Hz and the relative delta, theta, alpha and beta of every window; the\n"
-                "table gains each interval's relative bands. The markers file is required; the\n"
-                "intervals file, the report and the window files are used when they exist.",
+                "1 to 45 Hz and the relative delta, theta, alpha, beta and gamma of every window,\n"
+                "with the intervals shaded; the table gains each interval's relative bands. A\n"
+                "note names the first interval the analyser never enters. The markers file is\n"
+                "required; the intervals file, the report and the window files are used when\n"
+                "they exist.",
                 "session.html",
                 {OUTPUT_OPTION, MARKERS_OPTION, INTERVALS_OPTION, REPORT_OPTION},
                 runView};

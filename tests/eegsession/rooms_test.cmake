@@ -1,13 +1,14 @@
 # Checks that the rooms of eegsession/ depend one way only: every include of
 # another room's header ("room/name.h") must be on the list below, and a
-# header without a room is the analyser's, which only the readers may use.
+# header without a room is the analyser's, which only the readers and the
+# study (for the markers' band rule) may use.
 #   cmake -DSOURCE_DIR=.../eegsession -P rooms_test.cmake
 # A room not on the list is refused too, so a new folder has to say where it
 # stands. The rooms stand in an order, bottom up, and a room may use only
 # rooms below it, so that no list can ever make a circle.
 cmake_minimum_required(VERSION 3.20)
-set(order analyser frame session output edf bands view watch bids program)
-set(allowed_program frame session output edf bands view watch bids)
+set(order analyser frame session output edf bands view watch bids study program)
+set(allowed_program frame session output edf bands view watch bids study)
 set(allowed_frame "")
 set(allowed_session frame analyser)
 set(allowed_output frame)
@@ -17,6 +18,7 @@ set(allowed_view frame session output bands)
 # The follower reads markers.txt a record at a time with the analyser's reader.
 set(allowed_watch frame session bands analyser)
 set(allowed_bids frame session output edf)
+set(allowed_study analyser frame session output edf bands view bids)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 if(NOT sources)

@@ -41,15 +41,7 @@ std::string recorderLines(const std::string& output) {
     return kept;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using eegtest::splitLines;
 
 class Recorder : public ::testing::Test {
 protected:

@@ -77,6 +77,9 @@ std::string standardErrorOf(const fs::path& folder);
 
 std::string readFile(const fs::path& path);
 
+// The lines of `text`, each without its LF or CR LF.
+std::vector<std::string> splitLines(const std::string& text);
+
 // The names of everything in `folder`, sorted.
 std::vector<std::string> namesIn(const fs::path& folder);
 void writeFile(const fs::path& path, const std::string& bytes);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "../../bandstats/case_name.h"
 #include "signal_windows.h"
@@ -93,6 +96,26 @@ TEST(BandPowers, PeakToPeakIsTheWindowsRangeInMicrovolts) {
     EXPECT_DOUBLE_EQ(figures.peakToPeak, 910 * 0.2197265625);
     EXPECT_EQ(figures.segments, 0);
     EXPECT_EQ(figures.power[TOTAL], 0.0);
+}
+
+// The range covers every sample: an extreme at either end of the window, in
+// a full window and in a short one.
+TEST(BandPowers, PeakToPeakReachesTheFirstAndTheLastSample) {
+    const struct {
+        int samples;
+        int at;
+        int count;
+    } cases[] = {{5120, 5119, 1000}, {5120, 0, 1000}, {5120, 5119, -1000}, {5120, 0, -1000},
+                 {700, 699, 1000}, {1, 0, 1000}, {5120, 2560, -32768}};
+    for (const auto& c : cases) {
+        std::vector<std::int16_t> counts(static_cast<std::size_t>(c.samples), 3);
+        counts[static_cast<std::size_t>(c.at)] = static_cast<std::int16_t>(c.count);
+        Spectrum spectrum;
+        WelchEstimator().estimate(counts.data(), c.samples, &spectrum);
+        const WindowFigures figures = windowFigures(1, counts.data(), c.samples, spectrum);
+        const int range = c.samples == 1 ? 0 : std::abs(c.count - 3);
+        EXPECT_EQ(figures.peakToPeak, range * 0.2197265625) << c.samples << " samples, extreme at " << c.at;
+    }
 }
 
 TEST(BandPowers, PartialWindowsHoldTheSegmentsThatFit) {

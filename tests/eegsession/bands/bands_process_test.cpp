@@ -4,6 +4,12 @@
 // failure that leaves the previous tables and no temporary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
 #include "../../bandstats/case_name.h"
 #include "bands_session.h"
 #include "process_runner.h"
@@ -39,24 +45,99 @@ TEST(BandsTables, GoldenSessionGivesTheSameBytesOnEverySystem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, textMode("Wrote bands.tsv: 3 windows, 2 with a spectrum; "
                                 "bands-intervals.tsv: 3 intervals.\n"));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, textMode("eegsession: note: intervals.txt:2: interval 2 runs past the "
+                                "recording's end at 21.3671875 s; its figures are those of its "
+                                "5820 samples up to there\n"));
     EXPECT_EQ(readFile(folder / "bands.tsv"), readFile(GOLDEN / "bands.tsv"))
         << "bands.tsv differs from golden/bands.tsv";
     EXPECT_EQ(readFile(folder / "bands-intervals.tsv"), readFile(GOLDEN / "bands-intervals.tsv"))
         << "bands-intervals.tsv differs from golden/bands-intervals.tsv";
 }
 
+std::vector<std::string> tabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', from)) {
+        fields.push_back(line.substr(from, tab - from));
+        from = tab + 1;
+    }
+    fields.push_back(line.substr(from));
+    return fields;
+}
+
+double valueOf(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The golden session's windows table against what its windows hold, not
+// against the golden file: each window's place, samples and segments of 2 s
+// stepped by 1 s, the total as the sum of the five bands that share 1 to
+// 45 Hz, each share as its band over the total, the range of the raw counts
+// in microvolts, and nothing but n/a where there is no spectrum. The 10 Hz
+// sine of 40 uV holds 800 uV^2, most of the alpha band.
+TEST(BandsTables, GoldenSessionsWindowsTableAgreesWithItsWindows) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeBandsSession(folder);
+    ASSERT_EQ(runIn(folder, {"bands"}).status, 0);
+    const std::string table = readFile(folder / "bands.tsv");
+    std::vector<std::vector<std::string>> lines;
+    for (std::size_t from = 0, end; (end = table.find('\n', from)) != std::string::npos; from = end + 1) {
+        lines.push_back(tabFields(table.substr(from, end - from)));
+    }
+    const std::vector<int>& samples = eegtest::bandsSessionLines();
+    ASSERT_EQ(lines.size(), samples.size() + 1);
+    const std::vector<std::string>& header = lines[0];
+    ASSERT_EQ(header.size(), 19u);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::vector<std::string>& line = lines[k];
+        ASSERT_EQ(line.size(), header.size()) << k;
+        const int count = samples[k - 1];
+        EXPECT_EQ(line[0], std::to_string(k));
+        EXPECT_EQ(line[1], std::to_string((k - 1) * 10));
+        EXPECT_EQ(line[2], std::to_string(count));
+        const int segments = count < 1024 ? 0 : (count - 1024) / 512 + 1;
+        // Written at once, the windows closed sooner than their samples could come.
+        EXPECT_EQ(line[3], "n/a");
+        EXPECT_EQ(line[4], "n/a");
+        EXPECT_EQ(line[5], std::to_string(segments));
+        const std::vector<std::int16_t> counts =
+            eegtest::signalCounts(eegtest::bandsSessionContent(), static_cast<int>(k), count);
+        const auto range = std::minmax_element(counts.begin(), counts.end());
+        EXPECT_EQ(valueOf(line[17]), (*range.second - *range.first) * 0.2197265625) << k;
+        if (segments == 0) {
+            for (std::size_t f = 6; f < header.size(); ++f) {
+                if (f != 17) {
+                    EXPECT_EQ(line[f], "n/a") << header[f];
+                }
+            }
+            continue;
+        }
+        double bands = 0;
+        for (std::size_t f = 6; f < 11; ++f) bands += valueOf(line[f]);
+        const double total = valueOf(line[11]);
+        EXPECT_NEAR(total, bands, 1e-9 * total) << k;
+        for (std::size_t f = 12; f < 17; ++f) {
+            EXPECT_NEAR(valueOf(line[f]), valueOf(line[f - 6]) / total, 1e-12) << header[f];
+        }
+        EXPECT_GT(valueOf(line[8]), 0.8 * 800) << "alpha of window " << k;
+        EXPECT_LT(valueOf(line[8]), 1.25 * 800) << "alpha of window " << k;
+        EXPECT_GT(valueOf(line[8]), valueOf(line[6]) + valueOf(line[7]) + valueOf(line[9]) + valueOf(line[10]))
+            << "alpha is not the largest share in window " << k;
+    }
+}
+
 TEST(BandsTables, FilesAreFoundAsNamed) {
     const fs::path folder = eegtest::freshFolder();
     eegtest::writeSignalWindows(folder / "rec", {{{10, 50}}, 0, 0}, {5120, 1024});
-    writeFile(folder / "i.txt", "0 20 1 1 0 0 both\n");
+    writeFile(folder / "i.txt", "0 20 1 1 0 0 both\n1 3 1 1 0 0 inside\n\n30 40 1 1 0 0 later\n");
     const Outcome run = runIn(folder, {"bands", "rec", "--intervals", "i.txt", "-o", "out.tsv"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, textMode("Wrote out.tsv: 2 windows, 2 with a spectrum; out-intervals.tsv: "
-                                "1 interval.\n"));
-    EXPECT_EQ(run.err, "");
+                                "3 intervals.\n"));
+    EXPECT_EQ(run.err, textMode("eegsession: note: i.txt:1: interval 1 runs past the recording's "
+                                "end at 12 s; its figures are those of its 6144 samples up to "
+                                "there\neegsession: note: i.txt:4: interval 3 starts after the "
+                                "recording's end at 12 s; it has no samples\n"));
     const std::string intervals = readFile(folder / "out-intervals.tsv");
-    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 16), "1\t0\t20\t\"both\"\t1\t");
+    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 24), "1\t0\t20\t\"both\"\t0\t6144\t11\t");
     EXPECT_EQ(namesIn(folder / "rec"), (std::vector<std::string>{"window_files"}));
 }
 
@@ -68,7 +149,28 @@ TEST(BandsTables, WithoutIntervalsFileOnlyTheAllLine) {
     EXPECT_EQ(run.err, textMode("eegsession: note: intervals.txt not found; skipped\n"));
     const std::string intervals = readFile(folder / "bands-intervals.tsv");
     EXPECT_EQ(std::count(intervals.begin(), intervals.end(), '\n'), 2);
-    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 25), "all\t0\t10\t\"all windows\"\t1\t");
+    EXPECT_EQ(intervals.substr(intervals.find('\n') + 1, 24), "n/a\t0\t10\t\"all\"\t0\t5120\t9\t");
+}
+
+// wall_s and dropped_s from the windows' times: w1 made now has no opening
+// time, w3 closed sooner than its samples could arrive.
+TEST(BandsTables, WindowsWallClockAndDroppedTime) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSignalWindows(folder, {{{20, 50}}, 0, 0}, {5120, 5120, 5120, 1000});
+    eegtest::closeWindowsAt(folder, 1.7e9, {0, 12.5, 22.25, 22.5});
+    const Outcome run = runIn(folder, {"bands"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::stringstream table(readFile(folder / "bands.tsv"));
+    std::vector<std::string> columns;
+    for (std::string line; std::getline(table, line);) {
+        std::stringstream fields(line);
+        std::string field, row;
+        for (int k = 0; k < 5 && std::getline(fields, field, '\t'); ++k) row += (k ? " " : "") + field;
+        columns.push_back(row);
+    }
+    EXPECT_EQ(columns, (std::vector<std::string>{"window onset_s samples wall_s dropped_s",
+                                                 "1 0 5120 n/a n/a", "2 10 5120 12.5 2.5",
+                                                 "3 20 5120 9.75 0", "4 30 1000 n/a n/a"}));
 }
 
 TEST(BandsTables, FailureLeavesThePreviousTablesAndNoTemporary) {
@@ -130,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-o", "i.txt", "--intervals", "i-intervals.txt"}, 1,
                    "eegsession: i-intervals.txt: is one of the session's own files; not overwritten\n"},
         BadSession{"unknown option", {{W1, lines(10)}}, {"--markers", "m.txt"}, 2,
-                   "eegsession: unknown option '--markers' for bands\nTry 'eegsession --help'.\n"}})),
+                   "eegsession: unknown option '--markers' for bands\nTry 'eegsession bands --help'.\n"}})),
     NameByWhat());
 
 TEST(BandsTables, Help) {

@@ -1,6 +1,7 @@
 // Every figure of every window and interval of a few generated sessions
 // recomputed by SciPy (Debian's python3-scipy, run by Debian's own
-// interpreter): scipy.signal.welch on the same samples, to 1e-9 relative.
+// interpreter): scipy.signal.welch on the same samples (an interval's being
+// its slice of the windows laid end to end), to 1e-9 relative.
 // Native only: the reader is Debian's.
 #include <gtest/gtest.h>
 
@@ -57,6 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
                           s, {{{0.3, 80}, {2.5, 30}, {9.75, 25}, {17.25, 6}, {38, 2}, {60, 9}}, -40, 16},
                           {5120, 5120, 5120, 5120, 5120, 1535});
                       eegtest::writeFile(s / "intervals.txt", "10 60 1 1 0 0 all but one\n");
+                  }},
+        // Intervals from inside a window, across boundaries, overlapping, under
+        // one segment, cut at the end inside a short window, after the end.
+        ScipyCase{"intervals of every shape",
+                  [](const fs::path& s) {
+                      eegtest::writeSignalWindows(
+                          s, {{{0.4, 60}, {6.5, 12}, {10.25, 30}, {22, 7}, {50, 4}}, -8, 8},
+                          {5120, 5120, 5120, 5120, 3000});
+                      eegtest::writeFile(s / "intervals.txt",
+                                         "3 27 1 1 0 0 from inside\n5 25 1 1 0 0 overlapping\n"
+                                         "19 21 1 1 0 0 across\n33 34 1 1 0 0 under a segment\n"
+                                         "30 60 1 1 0 0 cut\n50 60 1 1 0 0 after the end\n"
+                                         "12 8 1 1 0 0 backwards\n");
                   }},
         ScipyCase{"a strong line and tiny bands", [](const fs::path& s) {
                       eegtest::writeSignalWindows(s, {{{11, 3000}}, 0, 2048}, {5120, 5120, 1024});

@@ -5,8 +5,15 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
+
+#include "signal_windows.h"
 
 namespace eegtest {
+
+// What its windows hold, and their lines.
+SignalContent bandsSessionContent();
+const std::vector<int>& bandsSessionLines();
 
 void writeBandsSession(const std::filesystem::path& session);
 

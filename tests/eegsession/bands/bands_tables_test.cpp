@@ -15,6 +15,7 @@
 #include "frame/messages.h"
 #include "process_runner.h"
 #include "signal_windows.h"
+#include "standard_tables.h"
 
 namespace {
 
@@ -42,22 +43,30 @@ TEST(BandTables, NumbersReadBackAsTheSameDouble) {
 
 TEST(BandTables, WindowLineHasEveryColumnAndNaWithoutSpectrum) {
     const std::vector<std::string> header = fields(windowHeader());
-    EXPECT_EQ(header, (std::vector<std::string>{"window", "onset_s", "samples", "segments", "delta",
-                                                "theta", "alpha", "beta", "gamma", "total",
-                                                "rel_delta", "rel_theta", "rel_alpha", "rel_beta",
-                                                "rel_gamma", "ptp_uv", "mains"}));
+    EXPECT_EQ(header, (std::vector<std::string>{"window", "onset_s", "samples", "wall_s",
+                                                "dropped_s", "segments", "delta", "theta", "alpha",
+                                                "beta", "gamma", "total", "rel_delta", "rel_theta",
+                                                "rel_alpha", "rel_beta", "rel_gamma", "ptp_uv",
+                                                "mains"}));
+    const WindowTime clock{true, 12.3456789, 2.3456789};
     WindowFigures full{7, 5120, 9, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
-    const std::vector<std::string> line = fields(windowLine(full));
-    EXPECT_EQ(line, (std::vector<std::string>{"7", "60", "5120", "9", "1", "2", "3", "4", "0", "10",
-                                              "0.1", "0.2", "0.3", "0.4", "0", "12.5", "0.5"}));
+    const std::vector<std::string> line = fields(windowLine(full, clock));
+    EXPECT_EQ(line, (std::vector<std::string>{"7", "60", "5120", "12.346", "2.346", "9", "1", "2",
+                                              "3", "4", "0", "10", "0.1", "0.2", "0.3", "0.4", "0",
+                                              "12.5", "0.5"}));
+    const WindowTime unknown{false, 0, 0};
     const WindowFigures flat{2, 5120, 9, {0, 0, 0, 0, 0, 0}, 0, 0};
-    const std::vector<std::string> flatLine = fields(windowLine(flat));
-    for (std::size_t k = 4; k < 10; ++k) EXPECT_EQ(flatLine[k], "0") << header[k];
-    for (std::size_t k = 10; k < 15; ++k) EXPECT_EQ(flatLine[k], "n/a") << header[k];
+    const std::vector<std::string> flatLine = fields(windowLine(flat, unknown));
+    EXPECT_EQ(flatLine[3], "n/a");
+    EXPECT_EQ(flatLine[4], "n/a");
+    for (std::size_t k = 6; k < 12; ++k) EXPECT_EQ(flatLine[k], "0") << header[k];
+    for (std::size_t k = 12; k < 17; ++k) EXPECT_EQ(flatLine[k], "n/a") << header[k];
     const WindowFigures shortOne{3, 1000, 0, {0, 0, 0, 0, 0, 0}, 0, 3.5};
-    const std::vector<std::string> shortLine = fields(windowLine(shortOne));
+    const std::vector<std::string> shortLine = fields(windowLine(shortOne, WindowTime{true, 3, 1.046875}));
     ASSERT_EQ(shortLine.size(), header.size());
-    for (std::size_t k = 4; k < header.size(); ++k) {
+    EXPECT_EQ(shortLine[3], "3");
+    EXPECT_EQ(shortLine[4], "1.047");
+    for (std::size_t k = 6; k < header.size(); ++k) {
         EXPECT_EQ(shortLine[k], header[k] == "ptp_uv" ? "3.5" : "n/a") << header[k];
     }
 }
@@ -78,36 +87,60 @@ TEST(BandTables, DescriptionIsOneQuotedField) {
     EXPECT_EQ(descriptionField("cr\rlf").find_first_of("\r\n\t"), std::string::npos);
 }
 
-TEST(BandTables, IntervalCountsTheAnalysersWindows) {
-    // a = start / 10, b = end / 10, window k counted when a <= k < b.
-    const std::vector<IntervalRecord> records = {
-        {30, 600, "rest", 1}, {0, 20, "first", 2}, {19, 31, "short", 3}, {50, 40, "backwards", 4},
-        {35, 39, "inside one", 5}};
-    IntervalSpans spans = emptySpans(records);
-    for (int k = 1; k <= 60; ++k) {
-        addToSpans(&spans, records, WindowFigures{k, 5120, 9, {1, 1, 1, 1, 1, static_cast<double>(k)}, 0, 0});
+// Every byte in a description: the controls as their pictures, a quote
+// doubled, the rest as it is; bytes that are no UTF-8 as Windows-1252.
+TEST(BandTables, EveryByteOfADescription) {
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        std::string expected(1, c);
+        if (c == '"') expected = "\"\"";
+        if (b < 0x20 || b == 0x7F) expected = eegtest::controlPicture(static_cast<unsigned char>(b));
+        EXPECT_EQ(descriptionField("a" + std::string(1, c) + "b"), "\"a" + expected + "b\"") << "byte " << b;
     }
-    addToSpans(&spans, records, WindowFigures{61, 100, 0, {0, 0, 0, 0, 0, 0}, 0, 0});
-    const long long windows[] = {57, 1, 2, 0, 0};
-    const double totals[] = {(3 + 59) / 2.0, 1, 1.5, 0, 0};
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        EXPECT_EQ(spans.intervals[k].windows, windows[k]) << records[k].description;
-        double mean = 0;
-        EXPECT_EQ(meanPower(spans.intervals[k], TOTAL, &mean), windows[k] > 0);
-        if (windows[k] > 0) {
-            EXPECT_DOUBLE_EQ(mean, totals[k]) << records[k].description;
-        }
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        EXPECT_EQ(descriptionField(std::string(1, static_cast<char>(byte))),
+                  "\"" + eegtest::windows1252Character(byte) + "\"") << "byte " << b;
     }
-    EXPECT_EQ(spans.all.windows, 60);
-    const std::vector<std::string> none = fields(intervalLine(4, records[3], spans.intervals[3]));
-    EXPECT_EQ(none[4], "0");
-    for (std::size_t k = 5; k < none.size(); ++k) EXPECT_EQ(none[k], "n/a") << k;
-    // Relative powers are the mean band over the mean total: 1 / 31 in the first.
-    const std::vector<std::string> rest = fields(intervalLine(1, records[0], spans.intervals[0]));
-    EXPECT_EQ(std::strtod(rest[11].c_str(), nullptr), 57.0 / (31.0 * 57));
-    const std::vector<std::string> all = fields(allWindowsLine(61, spans.all));
-    EXPECT_EQ((std::vector<std::string>(all.begin(), all.begin() + 5)),
-              (std::vector<std::string>{"all", "0", "610", "\"all windows\"", "60"}));
+}
+
+TEST(BandTables, IntervalLineGivesWhatItsSamplesHold) {
+    const std::vector<std::string> header = fields(intervalHeader());
+    EXPECT_EQ(header, (std::vector<std::string>{
+                          "interval", "start_s", "end_s", "description", "first_sample", "samples",
+                          "segments", "delta", "theta", "alpha", "beta", "gamma", "total",
+                          "rel_delta", "rel_theta", "rel_alpha", "rel_beta", "rel_gamma", "ptp_uv",
+                          "mains"}));
+    const IntervalRecord record{665, 965, "rest", 3};
+    const SpanFigures full{{340480, 494080}, false, 299, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
+    EXPECT_EQ(fields(intervalLine(2, record, full)),
+              (std::vector<std::string>{"2", "665", "965", "\"rest\"", "340480", "153600", "299",
+                                        "1", "2", "3", "4", "0", "10", "0.1", "0.2", "0.3", "0.4",
+                                        "0", "12.5", "0.5"}));
+    // Under one segment: no spectrum, but a peak-to-peak while there is a sample.
+    const SpanFigures shortOne{{1536, 2048}, false, 0, {}, 0, 3.5};
+    const std::vector<std::string> shortLine = fields(intervalLine(1, record, shortOne));
+    ASSERT_EQ(shortLine.size(), header.size());
+    EXPECT_EQ(shortLine[5], "512");
+    EXPECT_EQ(shortLine[6], "0");
+    for (std::size_t k = 7; k < header.size(); ++k) {
+        EXPECT_EQ(shortLine[k], header[k] == "ptp_uv" ? "3.5" : "n/a") << header[k];
+    }
+    const SpanFigures none{{25600, 25600}, true, 0, {}, 0, 0};
+    const std::vector<std::string> noneLine = fields(intervalLine(1, record, none));
+    EXPECT_EQ(noneLine[4], "25600");
+    EXPECT_EQ(noneLine[5], "0");
+    for (std::size_t k = 7; k < header.size(); ++k) EXPECT_EQ(noneLine[k], "n/a") << header[k];
+}
+
+// The whole recording's line ends at its samples / 512 s, not at its window files' 10 s each.
+TEST(BandTables, WholeRecordingLineReadsAsNumbers) {
+    const SpanFigures all{{0, 15616}, false, 29, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
+    const std::vector<std::string> line = fields(wholeRecordingLine(all));
+    EXPECT_EQ((std::vector<std::string>(line.begin(), line.begin() + 7)),
+              (std::vector<std::string>{"n/a", "0", "30.5", "\"all\"", "0", "15616", "29"}));
+    EXPECT_EQ(line.size(), fields(intervalHeader()).size());
+    EXPECT_EQ(fields(wholeRecordingLine(SpanFigures{{0, 15360}, false, 29, {}, 0, 0}))[2], "30");
 }
 
 TEST(BandTables, IntervalsTableSitsBesideTheOutput) {

@@ -60,7 +60,7 @@ BAND_NAMES = [b[0] for b in BANDS]
 REL_NAMES = ["rel_" + b[0] for b in BANDS[:5]]
 
 
-def check_windows(session, table, spectra):
+def check_windows(session, table):
     faults = checked = 0
     with open(table, newline="") as f:
         for line, row in enumerate(csv.DictReader(f, delimiter="\t"), start=1):
@@ -69,29 +69,12 @@ def check_windows(session, table, spectra):
                 print("line %d is window %d: the windows are out of order" % (line, k))
                 faults += 1
             want = expected(window_samples(session, k))
-            spectra[k] = want
-            for name in ("samples", "segments"):
-                if int(row[name]) != want[name]:
-                    print("w%d %s: %s, SciPy's %d" % (k, name, row[name], want[name]))
-                    faults += 1
             if int(row["onset_s"]) != (k - 1) * 10:
                 print("w%d onset_s: %s" % (k, row["onset_s"]))
                 faults += 1
-            if want["segments"] == 0:
-                for name in BAND_NAMES + REL_NAMES + ["mains"]:
-                    if row[name] != "n/a":
-                        print("w%d %s: %s, want n/a" % (k, name, row[name]))
-                        faults += 1
-                names = ["ptp_uv"]
-            else:
-                names = ["ptp_uv", "mains"] + BAND_NAMES + REL_NAMES
-            total = want.get("total", 0.0)
-            for name in names:
-                small = name in BAND_NAMES and want[name] < 1e-6 * total
-                if differs(row[name], want[name], total if small else 0.0):
-                    print("w%d %s: %s, SciPy %r" % (k, name, row[name], want[name]))
-                    faults += 1
-                checked += 1
+            more_faults, more_checked = check_span(row, want, "w%d" % k, ("samples", "segments"))
+            faults += more_faults
+            checked += more_checked
     return faults, checked
 
 
@@ -107,37 +90,64 @@ def interval_records(path):
     return records
 
 
-def span_figures(spectra, windows):
-    inside = [spectra[k] for k in windows if k in spectra and spectra[k]["segments"] > 0]
-    figures = {"windows": len(inside)}
-    for name in BAND_NAMES:
-        figures[name] = (sum(w[name] for w in inside) / len(inside)) if inside else "n/a"
-    for name in BAND_NAMES[:5]:
-        known = inside and figures["total"] > 0
-        figures["rel_" + name] = figures[name] / figures["total"] if known else "n/a"
+def check_span(row, want, what, counts=("first_sample", "samples", "segments")):
+    faults = checked = 0
+    for name in counts:
+        if int(row[name]) != want[name]:
+            print("%s %s: %s, want %d" % (what, name, row[name], want[name]))
+            faults += 1
+    names = ["ptp_uv"] if want["samples"] > 0 else []
+    if want["segments"] > 0:
+        names += ["mains"] + BAND_NAMES + REL_NAMES
+    else:
+        for name in BAND_NAMES + REL_NAMES + ["mains"] + ([] if names else ["ptp_uv"]):
+            if row[name] != "n/a":
+                print("%s %s: %s, want n/a" % (what, name, row[name]))
+                faults += 1
+    total = want.get("total", 0.0)
+    for name in names:
+        small = name in BAND_NAMES and want[name] < 1e-6 * total
+        if differs(row[name], want[name], total if small else 0.0):
+            print("%s %s: %s, SciPy %r" % (what, name, row[name], want[name]))
+            faults += 1
+        checked += 1
+    return faults, checked
+
+
+def slice_figures(x, first, end):
+    end = max(first, min(end, len(x)))
+    if end == first:
+        return {"first_sample": first, "samples": 0, "segments": 0}
+    figures = expected(x[first:end])
+    figures["first_sample"] = first
     return figures
 
 
-def check_intervals(table, records, spectra, window_files):
+def check_intervals(table, records, x):
     faults = checked = 0
     with open(table, newline="") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
-    spans = [range(start // 10, end // 10) for start, end in records]
-    spans.append(range(1, window_files + 1))
-    if len(rows) != len(spans):
-        print("%d interval lines, want %d" % (len(rows), len(spans)))
+    if len(rows) != len(records) + 1:
+        print("%d interval lines, want %d" % (len(rows), len(records) + 1))
         return 1, 0
-    for row, span in zip(rows, spans):
-        want = span_figures(spectra, span)
-        if int(row["windows"]) != want["windows"]:
-            print("interval %s windows: %s, want %d" % (row["interval"], row["windows"], want["windows"]))
+    for k, (row, (start, end)) in enumerate(zip(rows, records), start=1):
+        first = max(start, 0) * 512
+        want = slice_figures(x, first, max(first, end * 512))
+        if row["interval"] != str(k):
+            print("line %d: interval %s" % (k, row["interval"]))
             faults += 1
-        for name in BAND_NAMES + REL_NAMES:
-            if differs(row[name], want[name], 0.0):
-                print("interval %s %s: %s, SciPy %r" % (row["interval"], name, row[name], want[name]))
-                faults += 1
-            checked += 1
-    return faults, checked
+        more_faults, more_checked = check_span(row, want, "interval %d" % k)
+        faults += more_faults
+        checked += more_checked
+    last = rows[-1]
+    if (last["interval"], last["start_s"], last["description"]) != ("n/a", "0", "all"):
+        print("last line: %r" % [last["interval"], last["start_s"], last["description"]])
+        faults += 1
+    if float(last["end_s"]) != len(x) / 512:
+        print("last line end_s: %s, want %r" % (last["end_s"], len(x) / 512))
+        faults += 1
+    more_faults, more_checked = check_span(last, slice_figures(x, 0, len(x)), "all")
+    return faults + more_faults, checked + more_checked
 
 
 def main():
@@ -146,9 +156,9 @@ def main():
     window_files = 0
     while os.path.exists(os.path.join(session, "window_files", "w%d" % (window_files + 1))):
         window_files += 1
-    spectra = {}
-    faults, checked = check_windows(session, windows_table, spectra)
-    more_faults, more_checked = check_intervals(intervals_table, records, spectra, window_files)
+    faults, checked = check_windows(session, windows_table)
+    x = np.concatenate([window_samples(session, k) for k in range(1, window_files + 1)])
+    more_faults, more_checked = check_intervals(intervals_table, records, x)
     faults += more_faults
     checked += more_checked
     print("%d figures checked, %d differ" % (checked, faults))

@@ -31,16 +31,20 @@ std::vector<std::int16_t> signalCounts(const SignalContent& content, int window,
     return counts;
 }
 
+void writeSignalWindow(const std::filesystem::path& session, const SignalContent& content,
+                       int window, int lines) {
+    std::filesystem::create_directories(session / "window_files");
+    std::string text;
+    for (const std::int16_t count : signalCounts(content, window, lines)) {
+        text += recorderText(count) + "\t0\n";
+    }
+    writeFile(session / "window_files" / ("w" + std::to_string(window)), text);
+}
+
 void writeSignalWindows(const std::filesystem::path& session, const SignalContent& content,
                         const std::vector<int>& lines) {
-    std::filesystem::create_directories(session / "window_files");
     for (std::size_t w = 0; w < lines.size(); ++w) {
-        const int window = static_cast<int>(w) + 1;
-        std::string text;
-        for (const std::int16_t count : signalCounts(content, window, lines[w])) {
-            text += recorderText(count) + "\t0\n";
-        }
-        writeFile(session / "window_files" / ("w" + std::to_string(window)), text);
+        writeSignalWindow(session, content, static_cast<int>(w) + 1, lines[w]);
     }
 }
 

@@ -24,6 +24,10 @@ struct SignalContent {
 // across windows (window k starts at (k - 1) * 10 s).
 std::vector<std::int16_t> signalCounts(const SignalContent& content, int window, int samples);
 
+// Writes window_files/w`window` alone with `lines` lines (the folder made).
+void writeSignalWindow(const std::filesystem::path& session, const SignalContent& content,
+                       int window, int lines);
+
 // Writes window_files/w1... with the given lines per window.
 void writeSignalWindows(const std::filesystem::path& session, const SignalContent& content,
                         const std::vector<int>& lines);

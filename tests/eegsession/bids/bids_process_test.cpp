@@ -5,11 +5,13 @@
 // stopped by Ctrl+C or killed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
 #include "../../bandstats/case_name.h"
 #include "bids/file_lock.h"
+#include "bids/json_text.h"
 #include "dataset_files.h"
 #include "process_runner.h"
 #include "session_fixture.h"
@@ -60,11 +62,10 @@ TEST(BidsAdd, WritesTheRecordingItsSidecarsAndItsRows) {
                                                    "Cz \"linked\" \\ ears"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, textMode("Added sub-01_task-rest to ds: 2 windows, 5820 samples "
-                                "(11.3671875 s), 3 markers, 2 intervals.\n"));
+                                "(11.3671875 s), 2 markers, 2 intervals.\n"));
     EXPECT_EQ(run.err, textMode(std::string("eegsession: note: session") + kPathSeparator +
                                 "intervals.txt:3: interval 3 ends at 3 s, not after its start at "
-                                "9 s; skipped\neegsession: note: 1 annotation beyond the end of "
-                                "the signal at 11.3671875 s; kept\n"));
+                                "9 s; skipped\n"));
     const fs::path ds = folder / "ds";
     EXPECT_EQ(filesUnder(ds),
               (std::vector<std::string>{"README", "dataset_description.json", "participants.json",
@@ -85,11 +86,10 @@ TEST(BidsAdd, WritesTheRecordingItsSidecarsAndItsRows) {
               "name\ttype\tunits\tstatus\nEEG\tEEG\t\xC2\xB5V\tgood\n");
     EXPECT_EQ(readFile(eeg / "sub-01_task-rest_events.tsv"),
               "onset\tduration\ttrial_type\tvalue\n"
-              "0\t10\tTAV\t0.0812\n"
+              "0\t10\tTAV\t0.3333\n"
               "0\t10\tcaf\xC3\xA9 \"cr\xC3\xA8me\"\tn/a\n"
               "2\t2\tna\xC3\xAFve 'single'\tn/a\n"
-              "10\t10\tTAV\tinvalid\n"
-              "20\t10\tTAV\t0.3333\n");
+              "10\t10\tTAV\tinvalid\n");
     EXPECT_EQ(readFile(ds / "sub-01" / "sub-01_scans.tsv"),
               "filename\tacq_time\neeg/sub-01_task-rest_eeg.edf\t2026-12-21T01:02:03\n");
     EXPECT_EQ(readFile(ds / "participants.tsv"), "participant_id\nsub-01\n");
@@ -98,6 +98,21 @@ TEST(BidsAdd, WritesTheRecordingItsSidecarsAndItsRows) {
                         "  \"DatasetType\": \"raw\",\n  \"GeneratedBy\": [\n    {\n"
                         "      \"Name\": \"eegsession\",\n      \"Version\": \"" EEGSESSION_VERSION "\""),
               std::string::npos);
+}
+
+// w2's 700 samples took 14 s of the clock: about 13 s dropped, an event at its onset.
+TEST(BidsAdd, DroppedSignalIsAnEventAtItsWindowsOnset) {
+    const fs::path folder = sessionFolder();
+    eegtest::closeWindowsAt(folder / "session", 1.7e9, {0, 14});
+    const Outcome run = runIn(folder, addOf("01"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(folder / "ds" / "sub-01" / "eeg" / "sub-01_task-rest_events.tsv"),
+              "onset\tduration\ttrial_type\tvalue\n"
+              "0\t10\tTAV\t0.3333\n"
+              "0\t10\tcaf\xC3\xA9 \"cr\xC3\xA8me\"\tn/a\n"
+              "2\t2\tna\xC3\xAFve 'single'\tn/a\n"
+              "10\t10\tTAV\tinvalid\n"
+              "10\t0\tdropped\t13\n");
 }
 
 TEST(BidsAdd, TheRecordingIsTheEdfVerbsFileAndTheSourceIsCopiedUnchanged) {
@@ -121,15 +136,116 @@ TEST(BidsAdd, TheRecordingIsTheEdfVerbsFileAndTheSourceIsCopiedUnchanged) {
               "filename\tacq_time\neeg/sub-01_ses-b_task-rest_run-02_eeg.edf\t2026-12-21T01:02:03\n");
 }
 
+// The recorder's windows carry the recording's times in their modification
+// times; a copy that lost them would give edf on it another start.
+TEST(BidsAdd, TheSourceKeepsItsModificationTimes) {
+    const fs::path folder = sessionFolder();
+    const fs::path session = folder / "session";
+    const char* const names[] = {"window_files/w1", "window_files/w2", "markers.txt",
+                                 "intervals.txt"};
+    const fs::file_time_type base = fs::last_write_time(session / "markers.txt");
+    int hours = 30;
+    for (const char* name : names) {
+        fs::last_write_time(session / name, base - std::chrono::hours(hours));
+        hours -= 7;
+    }
+    ASSERT_EQ(runIn(folder, addOf("01", {"--with-source"})).status, 0);
+    const fs::path source = folder / "ds/sourcedata/sub-01/sub-01_task-rest";
+    for (const char* name : names) {
+        EXPECT_EQ(fs::last_write_time(source / name), fs::last_write_time(session / name)) << name;
+    }
+    ASSERT_EQ(runIn(folder, {"edf", "session", "-o", "original.edf"}).status, 0);
+    ASSERT_EQ(runIn(folder, {"edf", source.string(), "-o", "copy.edf"}).status, 0);
+    EXPECT_EQ(readFile(folder / "copy.edf").substr(168, 16),
+              readFile(folder / "original.edf").substr(168, 16));
+}
+
+TEST(BidsAdd, ARunKeepsTheFormItIsGivenIn) {
+    const fs::path folder = sessionFolder();
+    ASSERT_EQ(runIn(folder, addOf("01", {"--run", "01"})).status, 0);
+    ASSERT_EQ(runIn(folder, addOf("01", {"--run", "2"})).status, 0);
+    const fs::path eeg = folder / "ds" / "sub-01" / "eeg";
+    EXPECT_TRUE(fs::is_regular_file(eeg / "sub-01_task-rest_run-01_eeg.edf"));
+    EXPECT_TRUE(fs::is_regular_file(eeg / "sub-01_task-rest_run-2_eeg.edf"));
+    const Outcome replaced = runIn(folder, addOf("01", {"--run", "01", "--replace"}));
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+}
+
+// Labels that differ only in case are different labels to BIDS; only where
+// they would share a folder or a file name on Windows are they refused.
+TEST(BidsAdd, ASessionLabelMayDifferInCaseFromAnotherSubjectsOne) {
+    const fs::path folder = sessionFolder();
+    ASSERT_EQ(runIn(folder, addOf("01", {"--session", "a"})).status, 0);
+    const Outcome run = runIn(folder, addOf("02", {"--session", "A"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // The listing of every file's digest, pinned here and checked by the reader
 // tests with the validator and MNE, is the same for the Windows build.
-TEST(BidsAdd, SharedSessionGivesTheSameDatasetOnEverySystem) {
+// The shared session added twice, in ds/ of the folder returned.
+fs::path sharedDataset() {
     const fs::path folder = sessionFolder();
-    ASSERT_EQ(runIn(folder, addOf("01", {"--with-source", "--reference", "Cz"})).status, 0);
-    ASSERT_EQ(runIn(folder, addOf("02", {"--session", "1", "--run", "1", "--line-frequency", "60"}))
+    EXPECT_EQ(runIn(folder, addOf("01", {"--with-source", "--reference", "Cz"})).status, 0);
+    EXPECT_EQ(runIn(folder, addOf("02", {"--session", "1", "--run", "1", "--line-frequency", "60"}))
                   .status,
               0);
+    return folder;
+}
+
+TEST(BidsAdd, SharedSessionGivesTheSameDatasetOnEverySystem) {
+    const fs::path folder = sharedDataset();
     EXPECT_EQ(eegtest::digestListing(folder / "ds"), readFile(BIDS_GOLDEN_LISTING));
+}
+
+// The same two adds read file by file, not against the digests: what
+// each file says, written out here.
+TEST(BidsAdd, SharedDatasetsFilesSayWhatTheyShould) {
+    const fs::path folder = sharedDataset();
+    const fs::path ds = folder / "ds";
+    std::vector<std::string> files;
+    for (const std::string& name : filesUnder(ds)) {
+        if (name.back() != '/') files.push_back(name);
+    }
+    const std::string two = "sub-02/ses-1/eeg/sub-02_ses-1_task-rest_run-1_";
+    EXPECT_EQ(files, (std::vector<std::string>{
+                         "README", "dataset_description.json", "participants.json", "participants.tsv",
+                         "sourcedata/sub-01/sub-01_task-rest/intervals.txt",
+                         "sourcedata/sub-01/sub-01_task-rest/markers.txt",
+                         "sourcedata/sub-01/sub-01_task-rest/window_files/w1",
+                         "sourcedata/sub-01/sub-01_task-rest/window_files/w2",
+                         "sub-01/eeg/sub-01_task-rest_channels.tsv", "sub-01/eeg/sub-01_task-rest_eeg.edf",
+                         "sub-01/eeg/sub-01_task-rest_eeg.json", "sub-01/eeg/sub-01_task-rest_events.tsv",
+                         "sub-01/sub-01_scans.tsv", two + "channels.tsv", two + "eeg.edf", two + "eeg.json",
+                         two + "events.tsv", "sub-02/ses-1/sub-02_ses-1_scans.tsv",
+                         "task-rest_events.json"}));
+    EXPECT_EQ(readFile(ds / "README").substr(0, 7), "ds\n==\n\n");
+    EXPECT_EQ(readFile(ds / "participants.tsv"), "participant_id\nsub-01\nsub-02\n");
+    std::string what;
+    const auto participants = readJsonObject(readFile(ds / "participants.json"), &what);
+    ASSERT_TRUE(participants) << what;
+    ASSERT_EQ(participants->size(), 1u);
+    EXPECT_EQ(participants->at(0).key, "participant_id");
+    const auto events = readJsonObject(readFile(ds / "task-rest_events.json"), &what);
+    ASSERT_TRUE(events) << what;
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_EQ(events->at(0).key, "trial_type");
+    EXPECT_EQ(events->at(1).key, "value");
+    EXPECT_NE(events->at(1).valueText.find("invalid"), std::string::npos);
+    EXPECT_EQ(readFile(ds / (two + "eeg.json")),
+              "{\n  \"TaskName\": \"rest\",\n  \"SamplingFrequency\": 512,\n"
+              "  \"EEGChannelCount\": 1,\n  \"PowerLineFrequency\": 60,\n"
+              "  \"EEGReference\": \"n/a\",\n  \"SoftwareFilters\": \"n/a\",\n"
+              "  \"RecordingType\": \"continuous\",\n  \"RecordingDuration\": 11.3671875\n}\n");
+    EXPECT_NE(readFile(ds / "sub-01/eeg/sub-01_task-rest_eeg.json")
+                  .find("  \"PowerLineFrequency\": \"n/a\",\n  \"EEGReference\": \"Cz\",\n"),
+              std::string::npos);
+    EXPECT_EQ(readFile(ds / "sub-02/ses-1/sub-02_ses-1_scans.tsv"),
+              "filename\tacq_time\neeg/sub-02_ses-1_task-rest_run-1_eeg.edf\t2026-12-21T01:02:03\n");
+    EXPECT_EQ(readFile(ds / (two + "eeg.edf")), readFile(ds / "sub-01/eeg/sub-01_task-rest_eeg.edf"));
+    EXPECT_EQ(readFile(ds / (two + "events.tsv")), readFile(ds / "sub-01/eeg/sub-01_task-rest_events.tsv"));
+    EXPECT_EQ(readFile(ds / (two + "channels.tsv")), "name\ttype\tunits\tstatus\nEEG\tEEG\t\xC2\xB5V\tgood\n");
+    EXPECT_EQ(readFile(ds / "sourcedata/sub-01/sub-01_task-rest/window_files/w2"),
+              readFile(folder / "session" / "window_files" / "w2"));
 }
 
 TEST(BidsAdd, ReplaceReplacesTheRecordingsFilesAndRowAndNothingElse) {
@@ -202,6 +318,10 @@ void withOneRecording(const fs::path& folder) {
     ASSERT_EQ(runIn(folder, addOf("01", {"--with-source"})).status, 0);
 }
 
+std::function<void(const fs::path&)> withRecording(const eegtest::Arguments& arguments) {
+    return [arguments](const fs::path& folder) { ASSERT_EQ(runIn(folder, arguments).status, 0); };
+}
+
 eegtest::Arguments withLabel(const char* option, const std::string& value) {
     eegtest::Arguments arguments = addOf("02");
     for (std::size_t k = 0; k + 1 < arguments.size(); ++k) {
@@ -226,7 +346,7 @@ eegtest::Arguments without(const char* option) {
 std::vector<RefusalCase> refusalCases() {
     const auto nothing = [](const fs::path&) {};
     const std::string notLabel = "is not a BIDS label: letters and digits only, at most 64\n"
-                                 "Try 'eegsession --help'.";
+                                 "Try 'eegsession bids --help'.";
     std::vector<RefusalCase> cases = {
         {"empty subject", withOneRecording, withLabel("--subject", ""), 2, "'--subject' needs a value"},
         {"underscore in subject", withOneRecording, withLabel("--subject", "01_a"), 2,
@@ -241,8 +361,24 @@ std::vector<RefusalCase> refusalCases() {
         // in the message differ there.
         {"non ascii letter in task", withOneRecording, withLabel("--task", "caf\xC3\xA9"), 2,
          "' " + notLabel},
+        {"subject with its prefix", withOneRecording, withLabel("--subject", "sub-01"), 2,
+         "eegsession: --subject 'sub-01': give the label without its prefix 'sub-' (--subject "
+         "01)\nTry 'eegsession bids --help'.\n"},
+        {"session with its prefix", withOneRecording, withLabel("--session", "ses-a"), 2,
+         "--session 'ses-a': give the label without its prefix 'ses-' (--session a)\n"},
+        {"task with its prefix", withOneRecording, withLabel("--task", "task-rest"), 2,
+         "--task 'task-rest': give the label without its prefix 'task-' (--task rest)\n"},
+        {"run with its prefix", withOneRecording, withLabel("--run", "run-1"), 2,
+         "--run 'run-1': give the label without its prefix 'run-' (--run 1)\n"},
+        {"prefix alone", withOneRecording, withLabel("--subject", "sub-"), 2,
+         "--subject 'sub-' " + notLabel},
+        {"prefix before what is no label either", withOneRecording,
+         withLabel("--subject", "sub-01_a"), 2, "--subject 'sub-01_a' " + notLabel},
         {"letters in run", withOneRecording, withLabel("--run", "1a"), 2,
          "--run '1a' is not a run's index: digits only, at most 64"},
+        {"channel with a slash", withOneRecording, withLabel("--channel", "Fp1/ref"), 2,
+         "--channel 'Fp1/ref' is not an electrode's name: letters, digits and '-' only, at most "
+         "16\nTry 'eegsession bids --help'.\n"},
         {"other line frequency", withOneRecording, withLabel("--line-frequency", "55"), 2,
          "--line-frequency '55' is neither 50 nor 60"},
         {"no dataset", withOneRecording, without("--dataset"), 2, "--dataset DIR is required"},
@@ -254,6 +390,29 @@ std::vector<RefusalCase> refusalCases() {
         {"recording already there", withOneRecording, withLabel("--subject", "01"), 1,
          "recording sub-01_task-rest is already in the dataset; --replace replaces it; nothing "
          "changed"},
+        {"same run in another form", withRecording(addOf("02", {"--run", "01"})),
+         addOf("02", {"--run", "1"}), 1,
+         "recording sub-02_task-rest_run-1 is already in the dataset as run 01 (--run 1 and "
+         "--run 01 are the same run); --run 01 --replace replaces it; nothing changed\n"},
+        {"same run with more zeros", withRecording(addOf("02", {"--run", "7"})),
+         addOf("02", {"--run", "007"}), 1,
+         "recording sub-02_task-rest_run-007 is already in the dataset as run 7 "},
+        {"same run in another form with replace", withRecording(addOf("02", {"--run", "01"})),
+         addOf("02", {"--run", "1", "--replace"}), 1, "is already in the dataset as run 01 "},
+        {"subject differing in case", withRecording(addOf("a1")), addOf("A1"), 1,
+         "--subject 'A1' differs only in case from 'a1' in the dataset, and Windows' file systems "
+         "cannot hold both; give 'a1' or another label; nothing changed\n"},
+        {"subject differing in case with replace", withRecording(addOf("a1")),
+         addOf("A1", {"--replace"}), 1, "--subject 'A1' differs only in case from 'a1'"},
+        {"subject differing in case under sourcedata alone",
+         [](const fs::path& folder) {
+             writeMakingFolders(folder / "ds" / "sourcedata" / "sub-a1" / "notes.txt", "theirs\n");
+         },
+         addOf("A1"), 1, "--subject 'A1' differs only in case from 'a1'"},
+        {"task differing in case under another subject", withOneRecording,
+         withLabel("--task", "REST"), 1, "--task 'REST' differs only in case from 'rest'"},
+        {"session differing in case", withRecording(addOf("02", {"--session", "pre"})),
+         addOf("02", {"--session", "PRE"}), 1, "--session 'PRE' differs only in case from 'pre'"},
         {"recording listed by another tool's scans file",
          [](const fs::path& folder) {
              writeMakingFolders(folder / "ds" / "sub-02" / "sub-02_scans.tsv",
@@ -267,7 +426,18 @@ std::vector<RefusalCase> refusalCases() {
          "cannot be made: the folder it goes in does not exist"},
         {"session without windows",
          [](const fs::path& folder) { fs::remove_all(folder / "session" / "window_files"); },
-         addOf("02"), 1, "not found: a session's windows start at w1"},
+         addOf("02"), 1,
+         "w1: not found: bids needs the session folder, the one that holds window_files/\n"},
+        {"session folder missing", nothing, withLabel("bids", "nowhere"), 1,
+         "eegsession: nowhere: does not exist\n"},
+        {"markers of an earlier recording",
+         [](const fs::path& folder) {
+             writeMakingFolders(folder / "session" / "markers.txt", "1 0.5\n2 0.5\n3 0.5\n");
+         },
+         addOf("02"), 1,
+         std::string("eegsession: session") + kPathSeparator +
+             "markers.txt: holds 3 markers but the session has 2 window files: the file holds an "
+             "earlier recording's markers too"},
         {"broken window", [](const fs::path& folder) {
              writeMakingFolders(folder / "session" / "window_files" / "w2", "1.00\t0\nbroken\n");
          },
@@ -324,6 +494,17 @@ TEST_P(BidsRefusal, LeavesTheDatasetAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BidsRefusal, ::testing::ValuesIn(refusalCases()), NameByWhat());
+
+class BidsEarlierMarkers : public ::testing::TestWithParam<eegtest::BadSession> {};
+
+TEST_P(BidsEarlierMarkers, AreRefusedBeforeTheDatasetIsMade) {
+    eegtest::expectRefusal(PROGRAM, "bids", GetParam(), {"ds"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BidsEarlierMarkers,
+                         ::testing::ValuesIn(eegtest::earlierMarkersRefusals(
+                             {"--dataset", "ds", "--subject", "01", "--task", "rest"})),
+                         NameByWhat());
 
 // ---- a full disk ---------------------------------------------------------------
 

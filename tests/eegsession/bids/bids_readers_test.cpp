@@ -19,9 +19,13 @@ namespace fs = std::filesystem;
 using eegtest::readFile;
 using eegtest::writeMakingFolders;
 
+// A start of one-digit month and day, so that the validator sees acq_time's
+// leading zeros; never the day the suite runs.
+const char* const START = "2027-03-04 05:06:07";
+
 void add(const fs::path& folder, const std::string& session, eegtest::Arguments options) {
     eegtest::Arguments arguments = {"bids", session, "--dataset", "ds", "--task", "rest",
-                                    "--start", "2026-12-21 10:00:00"};
+                                    "--start", START};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const eegtest::RunResult run = eegtest::runProgram(EEGSESSION_PROGRAM, folder, "", arguments);
     ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(folder);
@@ -92,9 +96,28 @@ std::vector<DatasetCase> datasetCases() {
                        "1 3 0 0 0 0 na\xC3\xAFve\r\n");
              add(folder, "session", {"--subject", "01"});
          }},
+        {"runs in their forms", [](const fs::path& folder) {
+             add(folder, "session", {"--subject", "01", "--session", "a", "--run", "01"});
+             add(folder, "session", {"--subject", "01", "--session", "a", "--run", "2"});
+             add(folder, "session", {"--subject", "02", "--session", "a", "--run", "01"});
+             add(folder, "session", {"--subject", "02", "--session", "a", "--run", "2"});
+         }},
+        {"electrode sites", [](const fs::path& folder) {
+             add(folder, "session", {"--subject", "01", "--channel", "Fp1"});
+             add(folder, "session", {"--subject", "02", "--channel", "T7-ref"});
+             EXPECT_EQ(readFile(folder / "ds" / "sub-01" / "eeg" / "sub-01_task-rest_channels.tsv"),
+                       "name\ttype\tunits\tstatus\nFp1\tEEG\t\xC2\xB5V\tgood\n");
+         }},
         {"invalid markers", [](const fs::path& folder) {
-             writeMakingFolders(folder / "session" / "markers.txt", "1 -2\n2 0.5\n3 -2\n");
+             writeMakingFolders(folder / "session" / "markers.txt", "1 -2\n2 -2\n");
              add(folder, "session", {"--subject", "01"});
+         }},
+        {"signal dropped", [](const fs::path& folder) {
+             eegtest::closeWindowsAt(folder / "session", 1.7e9, {0, 14});
+             add(folder, "session", {"--subject", "01"});
+             EXPECT_NE(readFile(folder / "ds" / "sub-01" / "eeg" / "sub-01_task-rest_events.tsv")
+                           .find("10\t0\tdropped\t13\n"),
+                       std::string::npos);
          }},
         {"with the source", [](const fs::path& folder) {
              writeMakingFolders(folder / "session" / "TAV_statistics.txt", "report\n");
@@ -111,7 +134,7 @@ std::vector<DatasetCase> datasetCases() {
                  adds.push_back(eegtest::startProgram(
                      EEGSESSION_PROGRAM, console, folder / "input.txt", {},
                      {"bids", "../../session", "--dataset", "../../ds", "--subject",
-                      "0" + std::to_string(k), "--task", "rest"}));
+                      "0" + std::to_string(k), "--task", "rest", "--start", START}));
              }
              for (eegtest::StartedProgram& program : adds) {
                  EXPECT_EQ(eegtest::waitForProgram(program, std::chrono::seconds(60)).status, 0);

@@ -2,6 +2,8 @@
 // strings and objects of other tools, and the merge of a row into a table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "bids/bids_names.h"
 #include "bids/json_text.h"
 #include "bids/tsv_table.h"
@@ -55,6 +57,28 @@ TEST(JsonText, StringsEscapeWhatJsonCannotHoldAsItIs) {
     const auto members = readJsonObject("{\"k\": " + jsonString("\"\\\x1f/") + "}", &what);
     ASSERT_TRUE(members);
     EXPECT_EQ(members->at(0).valueText, "\"\\\"\\\\\\u001f/\"");
+}
+
+// JSON must escape the quotation mark, the reverse solidus and U+0000 to
+// U+001F; we write \n, \t and \r short, the other controls and DEL as \u00xx,
+// everything else as it is.
+TEST(JsonText, EveryAsciiByteInAString) {
+    for (int b = 0; b < 0x80; ++b) {
+        const char c = static_cast<char>(b);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(b));
+        std::string expected(1, c);
+        if (b < 0x20 || b == 0x7F) expected = hex;
+        if (c == '\n') expected = "\\n";
+        if (c == '\t') expected = "\\t";
+        if (c == '\r') expected = "\\r";
+        if (c == '"') expected = "\\\"";
+        if (c == '\\') expected = "\\\\";
+        EXPECT_EQ(jsonString(std::string(1, c)), "\"" + expected + "\"") << "byte " << b;
+        std::string what;
+        const auto members = readJsonObject("{\"k\": " + jsonString(std::string(1, c)) + "}", &what);
+        EXPECT_TRUE(members.has_value()) << "byte " << b << ": " << what;
+    }
 }
 
 TEST(JsonText, ObjectsOfOtherToolsAreReadOrRefused) {
@@ -116,6 +140,15 @@ TEST(TsvTable, CellsHoldNoSeparatorAndNeverNothing) {
     EXPECT_EQ(tsvCell(""), "n/a");
     EXPECT_EQ(tsvCell("a\tb\rc\nd"), "a b c d");
     EXPECT_EQ(tsvCell("\"q\" caf\xC3\xA9"), "\"q\" caf\xC3\xA9");
+}
+
+// A TSV cell holds no tab and no line end; every other byte stays.
+TEST(TsvTable, EveryByteInACell) {
+    for (int b = 0; b <= 0xFF; ++b) {
+        const char c = static_cast<char>(b);
+        const std::string expected = c == '\t' || c == '\r' || c == '\n' ? " " : std::string(1, c);
+        EXPECT_EQ(tsvCell("a" + std::string(1, c) + "b"), "a" + expected + "b") << "byte " << b;
+    }
 }
 
 TEST(TsvTable, OurRowJoinsTheirsInOrderOfKeys) {

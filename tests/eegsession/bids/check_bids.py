@@ -91,15 +91,20 @@ def recording_problems(edf):
     channels = [row["name"] for row in read_table(base + "_channels.tsv", problems)]
     if channels != raw.ch_names:
         problems.append("%s: channels %r, the table says %r" % (edf, raw.ch_names, channels))
+    if raw.get_data(reject_by_annotation="omit", verbose="error").shape[1] != samples:
+        problems.append("%s: rejection by annotation does not leave the recording's %d samples"
+                        % (edf, samples))
+    # The end of the signal and the zeros after it belong to the EDF file's
+    # records, not to the recording the events table describes.
     annotations = mne.read_annotations(edf)
     from_edf = sorted((onset, duration, as_tsv_cell(text)) for onset, duration, text in
                       zip(annotations.onset.tolist(), annotations.duration.tolist(),
-                          annotations.description.tolist()) if text != "Signal ends")
+                          annotations.description.tolist())
+                      if text not in ("Signal ends", "BAD_padding"))
     events = read_table(base + "_events.tsv", problems)
     # An interval without a description is an annotation without text in the
     # EDF file, which MNE does not list; the table says n/a for it.
-    from_tsv = sorted((float(row["onset"]), float(row["duration"]),
-                       row["trial_type"] + ("" if row["value"] == "n/a" else " " + row["value"]))
+    from_tsv = sorted((float(row["onset"]), float(row["duration"]), annotation_text(row))
                       for row in events if row["trial_type"] != "n/a")
     onsets = [float(row["onset"]) for row in events]
     if onsets != sorted(onsets):
@@ -107,6 +112,13 @@ def recording_problems(edf):
     if from_edf != from_tsv:
         problems.append("%s: MNE reads %r, the events table holds %r" % (edf, from_edf, from_tsv))
     return problems
+
+
+def annotation_text(row):
+    """The EDF annotation that an events row stands for."""
+    if row["trial_type"] == "dropped":
+        return "Signal dropped (about %s s)" % row["value"]
+    return row["trial_type"] + ("" if row["value"] == "n/a" else " " + row["value"])
 
 
 def main():

@@ -1,10 +1,11 @@
 """Reads an exported EDF+ file with MNE-Python and checks it against the
 session it came from: the sampling rate, the unit, every sample against its
 window line (the recorder's rendering of the stored count gives the line back,
-and MNE's value lies within 0.006 uV of it), the zeros after the signal, and
+and MNE's value lies within 0.006 uV of it), the zeros after the signal, that
+rejection by annotation leaves exactly the signal, the channel's name, and
 every annotation against the expected list. Exits 1 and says what disagrees.
 
-    check_edf_mne.py EDF_FILE SESSION_DIR EXPECTED_ANNOTATIONS
+    check_edf_mne.py EDF_FILE SESSION_DIR EXPECTED_ANNOTATIONS CHANNEL
 
 EXPECTED_ANNOTATIONS has one annotation a line: onset, duration (empty when
 there is none) and the text's UTF-8 bytes in hexadecimal, separated by tabs.
@@ -43,12 +44,22 @@ def expected_annotations(path):
     return sorted(expected)
 
 
-def check(edf, session, expected_path):
+def check_rejection(raw, lines):
+    """What MNE keeps when it leaves out the BAD_ annotations' spans."""
+    kept = raw.get_data(reject_by_annotation="omit", verbose="error")[0]
+    if len(kept) != len(lines):
+        return ["rejection by annotation keeps %d samples of %d lines" % (len(kept), len(lines))]
+    if not np.array_equal(kept, raw.get_data()[0][:len(lines)]):
+        return ["rejection by annotation keeps other samples than the signal's"]
+    return []
+
+
+def check(edf, session, expected_path, channel):
     problems = []
     raw = mne.io.read_raw_edf(edf, preload=True, verbose="error")
     if raw.info["sfreq"] != 512.0:
         problems.append("sampling rate %r" % raw.info["sfreq"])
-    if raw.ch_names != ["EEG"] or raw._orig_units.get("EEG") not in ("uV", "µV"):
+    if raw.ch_names != [channel] or raw._orig_units.get(channel) not in ("uV", "µV"):
         problems.append("channels %r units %r" % (raw.ch_names, raw._orig_units))
     lines = window_values(session)
     microvolts = raw.get_data()[0] * 1e6
@@ -65,6 +76,7 @@ def check(edf, session, expected_path):
             break
     if np.any(microvolts[len(lines):] != 0.0):
         problems.append("the padding after the signal is not zero")
+    problems += check_rejection(raw, lines)
     annotations = mne.read_annotations(edf)
     actual = sorted(zip(annotations.onset.tolist(), annotations.duration.tolist(),
                         annotations.description.tolist()))
@@ -78,7 +90,7 @@ def check(edf, session, expected_path):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__.strip().splitlines()[-5], file=sys.stderr)
         return 2
     problems = check(*sys.argv[1:])

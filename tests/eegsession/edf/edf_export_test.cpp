@@ -6,21 +6,33 @@
 
 #include <gtest/gtest.h>
 
-#include <utime.h>
-
+#include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <string>
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "local_clock.h"
 #include "process_runner.h"
 #include "session_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The export of `session`'s windows, markers.txt and intervals.txt as of a
+// fixed start, and the notes it printed.
+EdfExportSummary exportNoting(const fs::path& session, std::string* notes) {
+    const EdfExportRequest request{session, session / "session.edf",
+                                   {session / "markers.txt", false},
+                                   {session / "intervals.txt", false},
+                                   parseStart("2026-12-21 10:00:00")};
+    ::testing::internal::CaptureStderr();
+    const EdfExportSummary summary = exportEdf(request);
+    *notes = ::testing::internal::GetCapturedStderr();
+    return summary;
+}
 
 TEST(EdfExportJob, InterruptionLeavesThePreviousFile) {
     const fs::path session = eegtest::freshFolder();
@@ -47,54 +59,67 @@ TEST(EdfExportJob, InterruptionLeavesThePreviousFile) {
     std::signal(SIGTERM, SIG_DFL);
 }
 
-// A local time zone for the length of a test, 5 h 30 min ahead of UTC and
-// without summer time, so that local time and UTC differ on every machine.
-class LocalZone {
-public:
-    explicit LocalZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        set(zone);
+using eegtest::kAheadOfUtc;
+using eegtest::LocalTime;
+using eegtest::LocalZone;
+
+// An interval is kept only when it ends after it starts; one that ends
+// where it starts holds no time and is skipped with its note, as a
+// backward one is.
+TEST(EdfExportJob, IntervalsThatDoNotEndAfterTheirStartAreSkippedWithANote) {
+    const fs::path session = eegtest::freshFolder();
+    eegtest::writeWindows(session, {{5120}, false});
+    eegtest::writeFile(session / "intervals.txt",
+                       "5 5 1 0 0 0 empty\n"
+                       "5 6 1 0 0 0 one second\n"
+                       "0 0 1 0 0 0 at the start\n"
+                       "7 6 1 0 0 0 backwards\n"
+                       "0 9 1 0 0 0 nine seconds\n");
+    std::string notes;
+    const EdfExportSummary summary = exportNoting(session, &notes);
+    const std::string file = (session / "intervals.txt").string();
+    EXPECT_EQ(notes,
+              "eegsession: note: " + (session / "markers.txt").string() + " not found; skipped\n"
+              "eegsession: note: " + file + ":1: interval 1 ends at 5 s, not after its start at 5 s; skipped\n"
+              "eegsession: note: " + file + ":3: interval 3 ends at 0 s, not after its start at 0 s; skipped\n"
+              "eegsession: note: " + file + ":4: interval 4 ends at 6 s, not after its start at 7 s; skipped\n");
+    EXPECT_EQ(summary.intervals, 2u);
+    ASSERT_EQ(summary.annotations.size(), 2u);
+    EXPECT_EQ(summary.annotations[0].onset, 5 * 512);
+    EXPECT_EQ(summary.annotations[0].duration, 512);
+    EXPECT_EQ(summary.annotations[0].text, "one second");
+    EXPECT_EQ(summary.annotations[1].onset, 0);
+    EXPECT_EQ(summary.annotations[1].duration, 9 * 512);
+    EXPECT_EQ(summary.annotations[1].text, "nine seconds");
+}
+
+// An annotation that starts where the signal ends lies beyond it, as one
+// after it does; each is kept, and counted in one note.
+TEST(EdfExportJob, AnnotationsFromTheEndOfTheSignalOnAreNoted) {
+    const struct {
+        const char* markers;
+        const char* intervals;
+        const char* note;
+    } cases[] = {
+        {"1 0.5\n", "9 10 0 0 0 0 last second\n", ""},
+        {"1 0.5\n", "10 12 0 0 0 0 just after\n",
+         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n", "11 12 0 0 0 0 after\n",
+         "eegsession: note: 1 annotation beyond the end of the signal at 10 s; kept\n"},
+        {"1 0.5\n", "10 11 0 0 0 0 at the end\n11 12 0 0 0 0 after\n",
+         "eegsession: note: 2 annotations beyond the end of the signal at 10 s; kept\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path session = eegtest::freshFolder();
+        eegtest::writeWindows(session, {{5120}, false});
+        eegtest::writeFile(session / "markers.txt", c.markers);
+        eegtest::writeFile(session / "intervals.txt", c.intervals);
+        std::string notes;
+        const EdfExportSummary summary = exportNoting(session, &notes);
+        EXPECT_EQ(notes, c.note) << c.markers << c.intervals;
+        EXPECT_EQ(static_cast<long>(summary.intervals),
+                  std::count(c.intervals, c.intervals + std::strlen(c.intervals), '\n'));
     }
-    ~LocalZone() { set(hadOld_ ? old_.c_str() : nullptr); }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    static void set(const char* zone) {
-#ifdef _WIN32
-        _putenv_s("TZ", zone != nullptr ? zone : "");
-        _tzset();
-#else
-        if (zone != nullptr) {
-            setenv("TZ", zone, 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-#endif
-    }
-    bool hadOld_ = false;
-    std::string old_;
-};
-
-const char* const kAheadOfUtc = "EEG-5:30";
-
-struct LocalTime {
-    int year, month, day, hour, minute, second;
-};
-
-std::time_t secondsOf(const LocalTime& local) {
-    std::tm fields{};
-    fields.tm_year = local.year - 1900;
-    fields.tm_mon = local.month - 1;
-    fields.tm_mday = local.day;
-    fields.tm_hour = local.hour;
-    fields.tm_min = local.minute;
-    fields.tm_sec = local.second;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
 }
 
 // A one-window session whose w1 was last written at `modified`, exported
@@ -105,12 +130,11 @@ struct DefaultStartRun {
     std::string errorFile;
 };
 
-DefaultStartRun exportWithoutStart(const LocalTime& modified) {
+DefaultStartRun exportWithoutStart(const LocalTime& modified, int lines = 5120) {
     const fs::path session = eegtest::freshFolder();
-    eegtest::writeWindows(session, {{5120}, false});
+    eegtest::writeWindows(session, {{lines}, false});
     const fs::path w1 = session / "window_files" / "w1";
-    utimbuf times{secondsOf(modified), secondsOf(modified)};
-    EXPECT_EQ(utime(w1.string().c_str(), &times), 0);
+    EXPECT_TRUE(eegtest::setModified(w1, modified));
     const EdfExportRequest request{session, session / "session.edf",
                                    {session / "markers.txt", false},
                                    {session / "intervals.txt", false},
@@ -132,21 +156,25 @@ DefaultStartRun exportWithoutStart(const LocalTime& modified) {
     return run;
 }
 
-TEST(EdfExportJob, DefaultStartIsTenSecondsBeforeTheFirstWindowWasLastWritten) {
+// A w1 made now and last written in the past has no creation time to go by:
+// the start is its last write less its samples' time.
+TEST(EdfExportJob, DefaultStartIsTheFirstWindowsLastWriteLessItsSamples) {
     const LocalZone zone(kAheadOfUtc);
     const struct {
         LocalTime modified;
+        int lines;
         const char* date;
         const char* time;
         const char* month;
     } cases[] = {
-        {{2026, 6, 15, 13, 45, 30}, "15.06.26", "13.45.20", "15-JUN-2026"},
-        {{2026, 1, 1, 0, 0, 5}, "31.12.25", "23.59.55", "31-DEC-2025"},
-        {{1985, 1, 1, 0, 0, 10}, "01.01.85", "00.00.00", "01-JAN-1985"},
-        {{2085, 1, 1, 0, 0, 9}, "31.12.84", "23.59.59", "31-DEC-2084"},
+        {{2026, 6, 15, 13, 45, 30}, 5120, "15.06.26", "13.45.20", "15-JUN-2026"},
+        {{2026, 1, 1, 0, 0, 5}, 5120, "31.12.25", "23.59.55", "31-DEC-2025"},
+        {{1985, 1, 1, 0, 0, 10}, 5120, "01.01.85", "00.00.00", "01-JAN-1985"},
+        {{2026, 6, 15, 13, 45, 30}, 1024, "15.06.26", "13.45.28", "15-JUN-2026"},
+        {{2026, 6, 15, 13, 45, 30}, 1000, "15.06.26", "13.45.28", "15-JUN-2026"},
     };
     for (const auto& c : cases) {
-        const DefaultStartRun run = exportWithoutStart(c.modified);
+        const DefaultStartRun run = exportWithoutStart(c.modified, c.lines);
         ASSERT_EQ(run.error, "") << c.date << " " << c.time;
         EXPECT_EQ(run.header.substr(168, 16), std::string(c.date) + c.time);
         EXPECT_EQ(run.header.substr(88, 21), std::string("Startdate ") + c.month);
@@ -155,14 +183,39 @@ TEST(EdfExportJob, DefaultStartIsTenSecondsBeforeTheFirstWindowWasLastWritten) {
 
 TEST(EdfExportJob, DefaultStartOutsideEdfsYearsIsRefusedWithAWayOut) {
     const LocalZone zone(kAheadOfUtc);
-    for (const LocalTime& modified : {LocalTime{1985, 1, 1, 0, 0, 9}, LocalTime{2085, 1, 1, 0, 0, 10},
-                                      LocalTime{1980, 7, 1, 12, 0, 0}}) {
+    for (const LocalTime& modified : {LocalTime{1985, 1, 1, 0, 0, 9}, LocalTime{1980, 7, 1, 12, 0, 0}}) {
         const DefaultStartRun run = exportWithoutStart(modified);
         EXPECT_EQ(run.error,
-                  "its modification time lies outside the years EDF holds (1985 to 2084); "
-                  "give --start")
+                  "its times put the recording's start outside the years EDF holds (1985 to "
+                  "2084); give --start")
             << modified.year;
     }
+}
+
+// A w1 made now and last written long after: its creation time is the start
+// where the file system keeps one; elsewhere the last write less 10 s, here
+// past EDF's years.
+TEST(EdfExportJob, DefaultStartIsTheFirstWindowsCreationWhereItPassesTheRule) {
+    const LocalZone zone(kAheadOfUtc);
+    const std::time_t before = std::time(nullptr);
+    const DefaultStartRun run = exportWithoutStart(LocalTime{2085, 1, 1, 0, 0, 10});
+    const std::time_t after = std::time(nullptr);
+    if (!run.error.empty()) {
+        EXPECT_EQ(run.error,
+                  "its times put the recording's start outside the years EDF holds (1985 to "
+                  "2084); give --start");
+        return;
+    }
+    bool found = false;
+    for (std::time_t t = before - 1; t <= after && !found; ++t) {
+        const std::tm* local = std::localtime(&t);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%02d.%02d.%02d%02d.%02d.%02d", local->tm_mday,
+                      local->tm_mon + 1, local->tm_year % 100, local->tm_hour, local->tm_min,
+                      local->tm_sec);
+        found = run.header.substr(168, 16) == expected;
+    }
+    EXPECT_TRUE(found) << run.header.substr(168, 16);
 }
 
 TEST(EdfExportJob, StartIsADateAndTimeInEdfsYears) {

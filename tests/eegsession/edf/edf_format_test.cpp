@@ -37,6 +37,27 @@ TEST(EdfHeader, FieldsAtTheirPlaces) {
     EXPECT_EQ(EDF_COUNT_RANGE.highest * MICROVOLTS_PER_COUNT, 7171.875);
 }
 
+TEST(EdfHeader, LabelsTheSignalWithTheElectrodesSite) {
+    for (const std::string site : {"Fp1", "P9-P10-ref-ABCDE"}) {
+        const std::string header = edfHeader(EdfLayout{{2026, 3, 7, 9, 5, 1}, 1, 40, site});
+        std::string label = site;
+        label.resize(16, ' ');
+        EXPECT_EQ(header.substr(256, 32), label + "EDF Annotations ") << site;
+        EXPECT_EQ(header.size(), 768u) << site;
+    }
+}
+
+TEST(EdfHeader, ChannelNamesAreLettersDigitsAndDashesUpToSixteen) {
+    const struct {
+        const char* name;
+        bool valid;
+    } cases[] = {{"EEG", true},   {"Fp1", true},  {"T7-ref", true},  {"-", true},
+                 {"ABCDEFGHIJKLMNOP", true},      {"ABCDEFGHIJKLMNOPQ", false},
+                 {"", false},     {"Fp 1", false}, {"Fp_1", false},  {"Cz.", false},
+                 {"a/b", false},  {"caf\xC3\xA9", false}, {"Fp1\t", false}};
+    for (const auto& c : cases) EXPECT_EQ(isChannelName(c.name), c.valid) << c.name;
+}
+
 // EDF+ spells the month of the recording field in three capitals, English.
 TEST(EdfHeader, NamesEveryMonthOfTheStartdate) {
     const char* const months[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -85,6 +106,18 @@ TEST(AnnotationList, OnsetDurationAndText) {
     EXPECT_EQ(annotationList({100, -1, "Signal ends"}), "+0.1953125\x14Signal ends\x14\0"s);
     EXPECT_EQ(annotationList({0, 0, "a\x14" "b\x15" "c"}), "+0\x15" "0\x14" "a b c\x14\0"s);
     EXPECT_EQ(timeKeepingList(3), "+3\x14\x14\0"s);
+}
+
+// A TAL's text holds every byte but the three that delimit TALs: 0x14,
+// 0x15 and NUL, each shown as a space.
+TEST(AnnotationList, EveryByteOfTheTextButTheDelimitersStays) {
+    for (int b = 0; b <= 0xFF; ++b) {
+        const char c = static_cast<char>(b);
+        const char shown = b == 0x00 || b == 0x14 || b == 0x15 ? ' ' : c;
+        EXPECT_EQ(annotationList({0, -1, std::string("a") + c + "b"}),
+                  "+0\x14" "a" + std::string(1, shown) + "b\x14\0"s)
+            << "byte " << b;
+    }
 }
 
 std::vector<Annotation> markersEvery(long long step, int count) {

@@ -37,11 +37,9 @@ TEST(EdfExport, WritesTheFileAndOneSummaryLine) {
     const Outcome run = runIn(folder, {"edf", "--start", eegtest::SHARED_SESSION_START});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, textMode("Wrote session.edf: 2 windows, 5820 samples (11.3671875 s), "
-                                "3 markers, 2 intervals.\n"));
+                                "2 markers, 2 intervals.\n"));
     EXPECT_EQ(run.err, textMode("eegsession: note: intervals.txt:3: interval 3 ends at 3 s, not "
-                                "after its start at 9 s; skipped\n"
-                                "eegsession: note: 1 annotation beyond the end of the signal at "
-                                "11.3671875 s; kept\n"));
+                                "after its start at 9 s; skipped\n"));
     const std::string edf = readFile(folder / "session.edf");
     // 768 header bytes, 12 records of 1024 samples bytes and the annotations.
     ASSERT_GT(edf.size(), 768u + 12u * 1024u);
@@ -49,9 +47,20 @@ TEST(EdfExport, WritesTheFileAndOneSummaryLine) {
     EXPECT_EQ(edf.substr(236, 8), "12      ");
 }
 
+TEST(EdfExport, KeepsAnIntervalBeyondTheSignalWithANote) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeWindows(folder, {{1024}, false});
+    writeFile(folder / "intervals.txt", "30 40 0 0 0 0 after\n");
+    const Outcome run = runIn(folder, {"edf", "--start", eegtest::SHARED_SESSION_START});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, textMode("eegsession: note: markers.txt not found; skipped\n"
+                                "eegsession: note: 1 annotation beyond the end of the signal at "
+                                "2 s; kept\n"));
+}
+
 // Pinned by the reader tests, which check this same file sample by sample
 // and annotation by annotation with EDFlib and MNE-Python.
-const char* const SHARED_SESSION_DIGEST = "854df7252cfd9991";
+const char* const SHARED_SESSION_DIGEST = "10ef54819ca829c4";
 
 TEST(EdfExport, SharedSessionGivesTheSameBytesOnEverySystem) {
     const fs::path folder = eegtest::freshFolder();
@@ -141,13 +150,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "eegsession: nope.txt: cannot open for reading: "},
         BadSession{"start that is no date", {{W1, lines(10)}}, {"--start", "2026-02-30 10:00:00"}, 2,
                    "eegsession: --start '2026-02-30 10:00:00' is not a date and time "
-                   "YYYY-MM-DD HH:MM:SS from 1985 to 2084\nTry 'eegsession --help'.\n"},
+                   "YYYY-MM-DD HH:MM:SS from 1985 to 2084\nTry 'eegsession edf --help'.\n"},
         BadSession{"output onto the markers file", {{W1, lines(10)}, {"markers.txt", "1 0.5\n"}},
                    {"-o", "markers.txt"}, 1,
                    "eegsession: markers.txt: is one of the session's own files; not overwritten\n"},
+        BadSession{"channel with a space", {{W1, lines(10)}}, {"--channel", "Fp 1"}, 2,
+                   "eegsession: --channel 'Fp 1' is not an electrode's name: letters, digits and "
+                   "'-' only, at most 16\nTry 'eegsession edf --help'.\n"},
+        BadSession{"channel of seventeen characters", {{W1, lines(10)}},
+                   {"--channel", "ABCDEFGHIJKLMNOPQ"}, 2,
+                   "eegsession: --channel 'ABCDEFGHIJKLMNOPQ' is not an electrode's name"},
+        BadSession{"channel with an underscore", {{W1, lines(10)}}, {"--channel", "Fp_1"}, 2,
+                   "eegsession: --channel 'Fp_1' is not an electrode's name"},
+        BadSession{"channel with a dot", {{W1, lines(10)}}, {"--channel", "Cz."}, 2,
+                   "eegsession: --channel 'Cz.' is not an electrode's name"},
         BadSession{"unknown option", {{W1, lines(10)}}, {"--report", "r.txt"}, 2,
-                   "eegsession: unknown option '--report' for edf\nTry 'eegsession --help'.\n"}})),
+                   "eegsession: unknown option '--report' for edf\nTry 'eegsession edf --help'.\n"}})),
     NameByWhat());
+
+class EdfEarlierMarkers : public ::testing::TestWithParam<BadSession> {};
+
+TEST_P(EdfEarlierMarkers, AreRefused) {
+    eegtest::expectRefusal(PROGRAM, "edf", GetParam(), {"session.edf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EdfEarlierMarkers,
+                         ::testing::ValuesIn(eegtest::earlierMarkersRefusals({})), NameByWhat());
 
 TEST(EdfExport, HelpAndVersion) {
     const fs::path folder = eegtest::freshFolder();

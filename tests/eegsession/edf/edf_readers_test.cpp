@@ -31,6 +31,7 @@ struct ReadBackCase {
     std::string markers;    // empty: no file
     std::string intervals;  // empty: no file
     std::vector<Expected> annotations;
+    std::string channel = "EEG";
 };
 
 void PrintTo(const ReadBackCase& c, std::ostream* out) { *out << c.what; }
@@ -46,8 +47,12 @@ std::vector<std::string> windowLines(const eegtest::SessionWindows& windows) {
     return lines;
 }
 
+// The end of the signal, and the padding of the last record when there is one.
 std::vector<Expected> withSignalEnd(std::vector<Expected> annotations, std::size_t samples) {
-    annotations.push_back({static_cast<double>(samples) / 512.0, -1.0, "Signal ends"});
+    const double end = static_cast<double>(samples) / 512.0;
+    annotations.push_back({end, -1.0, "Signal ends"});
+    const std::size_t padding = (512 - samples % 512) % 512;
+    if (padding != 0) annotations.push_back({end, static_cast<double>(padding) / 512.0, "BAD_padding"});
     return annotations;
 }
 
@@ -63,13 +68,15 @@ std::string asEdflibKeepsIt(const std::string& text) {
 }
 
 void checkWithEdflib(const fs::path& edf, const std::vector<std::string>& lines,
-                     std::vector<Expected> expected) {
+                     std::vector<Expected> expected, const std::string& channel = "EEG") {
     edf_hdr_struct header;
     ASSERT_EQ(edfopen_file_readonly(edf.string().c_str(), &header, EDFLIB_READ_ALL_ANNOTATIONS), 0)
         << "EDFlib refuses the file: " << header.filetype;
     EXPECT_EQ(header.filetype, EDFLIB_FILETYPE_EDFPLUS);
     ASSERT_EQ(header.edfsignals, 1);
     const edf_param_struct& signal = header.signalparam[0];
+    const std::string label = signal.label;
+    EXPECT_EQ(label.substr(0, label.find_last_not_of(' ') + 1), channel);
     EXPECT_EQ(signal.smp_in_datarecord, 512);
     EXPECT_EQ(header.datarecord_duration, 10000000);
     const std::string unit = signal.physdimension;
@@ -125,7 +132,7 @@ std::string hexOf(const std::string& text) {
 }
 
 void checkWithMne(const fs::path& edf, const fs::path& session,
-                  const std::vector<Expected>& expected) {
+                  const std::vector<Expected>& expected, const std::string& channel = "EEG") {
     std::ostringstream table;
     table.precision(17);
     for (const Expected& e : expected) {
@@ -138,7 +145,7 @@ void checkWithMne(const fs::path& edf, const fs::path& session,
     const fs::path report = session.parent_path() / "io" / "mne.txt";
     const std::string command = "/usr/bin/python3 \"" CHECK_EDF_MNE "\" \"" + edf.string() +
                                 "\" \"" + session.string() + "\" \"" + tablePath.string() +
-                                "\" >\"" + report.string() + "\" 2>&1";
+                                "\" \"" + channel + "\" >\"" + report.string() + "\" 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << eegtest::readFile(report);
 }
 
@@ -150,13 +157,14 @@ TEST_P(EdfReadBack, ByEdflibAndMne) {
     eegtest::writeWindows(session, c.windows);
     if (!c.markers.empty()) writeFile(session / "markers.txt", c.markers);
     if (!c.intervals.empty()) writeFile(session / "intervals.txt", c.intervals);
-    const eegtest::RunResult run = eegtest::runProgram(
-        EEGSESSION_PROGRAM, session, "", {"edf", "--start", "2026-12-21 10:00:00"});
+    const eegtest::RunResult run =
+        eegtest::runProgram(EEGSESSION_PROGRAM, session, "",
+                            {"edf", "--start", "2026-12-21 10:00:00", "--channel", c.channel});
     ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(session);
     const std::vector<std::string> lines = windowLines(c.windows);
     const std::vector<Expected> expected = withSignalEnd(c.annotations, lines.size());
-    checkWithEdflib(session / "session.edf", lines, expected);
-    checkWithMne(session / "session.edf", session, expected);
+    checkWithEdflib(session / "session.edf", lines, expected, c.channel);
+    checkWithMne(session / "session.edf", session, expected, c.channel);
 }
 
 std::string markersOf(int count) {
@@ -193,17 +201,39 @@ std::vector<ReadBackCase> readBackCases() {
                      {{0, 5, "caf\xC3\xA9 \"cr\xC3\xA8me\" \xE2\x82\xAC"},
                       {5, 7, "na\xC3\xAFve 'single' \"double\""},
                       {3, 16, "tab separator"}}},
-        ReadBackCase{"more markers than windows", {{5120}, false}, markersOf(5),
-                     "0 30 0 0 0 0 " + LONG_TEXT + "\n", join(markerAnnotations(5), {{0, 30, LONG_TEXT}})},
+        ReadBackCase{"marker and interval past the signal's end", {{5120, 5120, 10}, false},
+                     markersOf(3), "0 30 0 0 0 0 " + LONG_TEXT + "\n",
+                     join(markerAnnotations(3), {{0, 30, LONG_TEXT}})},
         ReadBackCase{"several hundred windows", {std::vector<int>(300, 5120), false}, markersOf(300),
                      "100 700 0 0 0 0 first\n2000 2990 0 0 0 0 last\n",
                      join(markerAnnotations(300), {{100, 600, "first"}, {2000, 990, "last"}})},
         ReadBackCase{"signal of whole seconds ending a record", {{5120, 512}, false}, "-1 -2\n", "",
-                     {{0, 10, "TAV invalid"}}}};
+                     {{0, 10, "TAV invalid"}}},
+        ReadBackCase{"one sample into the last record at an electrode's site", {{5120, 513}, false},
+                     "", "", {}, "Fp1"},
+        ReadBackCase{"a site of sixteen characters with a dash", {{5120, 5119}, false}, "", "", {},
+                     "P9-P10-ref-ABCDE"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdfReadBack, ::testing::ValuesIn(readBackCases()),
                          NameByWhat());
+
+// Windows closed later than their samples took: more than 1 s dropped is
+// marked at the window's onset; w1, made now, has no span to go by.
+TEST(EdfReadBackDropped, MarkedWhereMoreThanASecondWasDropped) {
+    const fs::path session = eegtest::freshFolder();
+    const eegtest::SessionWindows windows{{5120, 5120, 5120, 1000}, false};
+    eegtest::writeWindows(session, windows);
+    eegtest::closeWindowsAt(session, 1.7e9, {0, 10.4, 24.1, 27.4});
+    const eegtest::RunResult run = eegtest::runProgram(
+        EEGSESSION_PROGRAM, session, "", {"edf", "--start", "2026-12-21 10:00:00"});
+    ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(session);
+    const std::vector<std::string> lines = windowLines(windows);
+    const std::vector<Expected> expected = withSignalEnd(
+        {{20, -1, "Signal dropped (about 4 s)"}, {30, -1, "Signal dropped (about 1 s)"}}, lines.size());
+    checkWithEdflib(session / "session.edf", lines, expected);
+    checkWithMne(session / "session.edf", session, expected);
+}
 
 // The session whose bytes every build must reproduce (see the process tests).
 TEST(EdfReadBack, SharedSession) {
@@ -214,7 +244,7 @@ TEST(EdfReadBack, SharedSession) {
     ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(session);
     const std::vector<std::string> lines = windowLines({{5120, 700}, false});
     const std::vector<Expected> expected = withSignalEnd(
-        {{0, 10, "TAV 0.0812"}, {10, 10, "TAV invalid"}, {20, 10, "TAV 0.3333"},
+        {{0, 10, "TAV 0.3333"}, {10, 10, "TAV invalid"},
          {0, 10, "caf\xC3\xA9 \"cr\xC3\xA8me\""}, {2, 2, "na\xC3\xAFve 'single'"}},
         lines.size());
     checkWithEdflib(session / "session.edf", lines, expected);

@@ -58,6 +58,7 @@ struct WrongCase {
     const char* what;
     std::vector<std::string> arguments;
     const char* message;
+    const char* hint;  // the command whose help the last line points to
 };
 
 void PrintTo(const WrongCase& c, std::ostream* out) { *out << c.what; }
@@ -68,24 +69,31 @@ TEST_P(WrongCommandLine, SaysWhatIsWrongAndPointsToHelp) {
     const Outcome outcome = run(GetParam().arguments);
     EXPECT_EQ(outcome.status, EXIT_WRONG_COMMAND_LINE);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, std::string("eegsession: ") + GetParam().message +
-                               "\nTry 'eegsession --help'.\n");
+    EXPECT_EQ(outcome.err, std::string("eegsession: ") + GetParam().message + "\nTry '" +
+                               GetParam().hint + " --help'.\n");
     EXPECT_EQ(lastRun.verb, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongCommandLine,
     ::testing::Values(
-        WrongCase{"nothing", {}, "no verb given"},
-        WrongCase{"unknown verb", {"edit"}, "unknown verb 'edit'"},
-        WrongCase{"unknown option first", {"--frobnicate"}, "unknown option '--frobnicate'"},
+        WrongCase{"nothing", {}, "no verb given", "eegsession"},
+        WrongCase{"unknown verb", {"edit"}, "unknown verb 'edit'", "eegsession"},
+        WrongCase{"unknown option first", {"--frobnicate"}, "unknown option '--frobnicate'",
+                  "eegsession"},
         WrongCase{"option of another verb", {"fail", "--markers", "m"},
-                  "unknown option '--markers' for fail"},
-        WrongCase{"missing value", {"copy", "dir", "-o"}, "option '-o' needs a value"},
-        WrongCase{"empty joined value", {"copy", "--markers="}, "option '--markers' needs a value"},
-        WrongCase{"option twice", {"copy", "-o", "a", "--output", "b"}, "option '--output' given twice"},
-        WrongCase{"two session folders", {"copy", "one", "two"}, "more than one SESSION_DIR: 'two'"},
-        WrongCase{"verb refuses a value", {"refuse"}, "bad level"}),
+                  "unknown option '--markers' for fail", "eegsession fail"},
+        WrongCase{"missing value", {"copy", "dir", "-o"}, "option '-o' needs a value",
+                  "eegsession copy"},
+        WrongCase{"empty joined value", {"copy", "--markers="}, "option '--markers' needs a value",
+                  "eegsession copy"},
+        WrongCase{"option twice", {"copy", "-o", "a", "--output", "b"},
+                  "option '--output' given twice", "eegsession copy"},
+        WrongCase{"two session folders", {"copy", "one", "two"},
+                  "more than one SESSION_DIR: 'two'", "eegsession copy"},
+        WrongCase{"value to a flag", {"need", "--quiet=yes"}, "option '--quiet' takes no value",
+                  "eegsession need"},
+        WrongCase{"verb refuses a value", {"refuse"}, "bad level", "eegsession refuse"}),
     NameByWhat());
 
 TEST(CommandLine, VerbGetsTheFolderAndItsOptionsInAnyOrder) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../../bandstats/case_name.h"
+#include "standard_tables.h"
 
 namespace {
 
@@ -46,5 +47,23 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"one stray byte converts the whole text", "\xC3\xA9 \xE9", false,
                      "\xC3\x83\xC2\xA9 \xC3\xA9"}),
     NameByWhat());
+
+// Every byte of Windows-1252, alone after a byte that is no UTF-8 (so the
+// text is read as Windows-1252), and all of them in one text.
+TEST(Windows1252, EveryByteBecomesItsCharacter) {
+    std::string all;
+    std::string allUtf8;
+    for (int b = 1; b <= 0xFF; ++b) {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        const std::string text = std::string("\xE9") + static_cast<char>(byte);
+        EXPECT_EQ(textAsUtf8(text), "\xC3\xA9" + eegtest::windows1252Character(byte)) << "byte " << b;
+        EXPECT_EQ(windows1252ToUtf8(std::string(1, static_cast<char>(byte))),
+                  eegtest::windows1252Character(byte)) << "byte " << b;
+        all += static_cast<char>(byte);
+        allUtf8 += eegtest::windows1252Character(byte);
+    }
+    EXPECT_EQ(textAsUtf8(all), allUtf8);
+    EXPECT_EQ(windows1252ToUtf8(std::string(1, '\0')), std::string(1, '\0'));
+}
 
 }  // namespace

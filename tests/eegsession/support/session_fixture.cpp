@@ -1,7 +1,14 @@
 // The session writer of the tests and the recorder's rendering of a count.
 #include "session_fixture.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "process_runner.h"
 
@@ -49,7 +56,7 @@ const char* const SHARED_SESSION_START = "2026-12-21 01:02:03";
 
 void writeSharedSession(const fs::path& session) {
     writeWindows(session, {{5120, 700}, false});
-    writeFile(session / "markers.txt", "1 0.0812\n2 -2.0000\n3 0.33333\n");
+    writeFile(session / "markers.txt", "1 0.33333\n2 -2.0000\n");
     writeFile(session / "intervals.txt",
               "0 10 1 1 0 0 caf\xE9 \"cr\xE8me\"\r\n"
               "2 4 0 0 0 0 na\xC3\xAFve 'single'\r\n"
@@ -65,6 +72,37 @@ std::string digestOf(const std::string& bytes) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+#ifdef _WIN32
+// The standard library sets whole seconds here; the file's own call keeps 100 ns.
+void setLastWrite(const std::filesystem::path& path, double secondsSince1970) {
+    const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string());
+    const unsigned long long ticks =
+        116444736000000000ULL + static_cast<unsigned long long>(std::llround(secondsSince1970 * 1e7));
+    FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+    const bool set = SetFileTime(file, nullptr, nullptr, &written) != 0;
+    CloseHandle(file);
+    if (!set) throw std::runtime_error("cannot set the times of " + path.string());
+}
+#else
+void setLastWrite(const std::filesystem::path& path, double secondsSince1970) {
+    // The file clock's epoch is not 1970 everywhere: go through "now" on both clocks.
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto offset = std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+        std::chrono::duration<double>(secondsSince1970 - now));
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + offset);
+}
+#endif
+
+void closeWindowsAt(const std::filesystem::path& session, double base,
+                    const std::vector<double>& closed) {
+    for (std::size_t k = 0; k < closed.size(); ++k) {
+        setLastWrite(session / "window_files" / ("w" + std::to_string(k + 1)), base + closed[k]);
+    }
 }
 
 }  // namespace eegtest

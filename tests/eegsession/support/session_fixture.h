@@ -25,6 +25,14 @@ struct SessionWindows {
 // Writes window_files/w1... into `session` (made if missing).
 void writeWindows(const std::filesystem::path& session, const SessionWindows& windows);
 
+// Sets the last write of each file to the given seconds since 1970 UTC, as
+// the recorder's closing of a window sets it.
+void setLastWrite(const std::filesystem::path& path, double secondsSince1970);
+
+// Window k (from 1) closed at closed[k - 1] seconds after `base`.
+void closeWindowsAt(const std::filesystem::path& session, double base,
+                    const std::vector<double>& closed);
+
 // The session every build exports to the same bytes: two windows (the second
 // partial), a CR LF intervals file with Windows-1252 and UTF-8 descriptions,
 // quotes and a backward interval, and markers with an invalid one.

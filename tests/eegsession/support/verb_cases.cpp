@@ -27,8 +27,11 @@ std::vector<BadSession> windowReaderRefusals(std::vector<BadSession> own) {
     const std::string w1 = "window_files/w1", w2 = "window_files/w2";
     std::vector<BadSession> cases = {
         {"no first window", {{w2, lines(10)}}, {}, 1,
-         "eegsession: " + windowName(1) + ": not found: a session's windows start at w1\n"},
-        {"session folder missing", {}, {"nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
+         "eegsession: " + windowName(1) + ": not found: VERB needs the session folder, the one "
+         "that holds window_files/\n"},
+        {"session folder missing", {}, {"nowhere"}, 1, "eegsession: nowhere: does not exist\n"},
+        {"session folder a file", {{"plain", "text\n"}}, {"plain"}, 1,
+         "eegsession: plain: is not a folder\n"},
         {"line that does not read", {{w1, "21.97\t0\n-0.22\t0\n21.97 0\n"}}, {}, 1,
          "eegsession: " + windowName(1) +
              ":3: does not read as a window line (microvolts with a tab and 0)\n"},
@@ -53,6 +56,28 @@ std::vector<BadSession> windowReaderRefusals(std::vector<BadSession> own) {
     return cases;
 }
 
+std::vector<BadSession> earlierMarkersRefusals(const Arguments& needed) {
+    const std::string w1 = "window_files/w1", w2 = "window_files/w2";
+    const std::string full = windowLines(5120);
+    const std::string advice =
+        ": the file holds an earlier recording's markers too; move markers.txt aside before "
+        "recording, or give --markers a file of this recording's markers\n";
+    Arguments named = needed;
+    named.insert(named.end(), {"--markers", "earlier.txt"});
+    return {
+        {"one marker more than windows",
+         {{w1, full}, {w2, windowLines(10)}, {"markers.txt", "1 0.5\n2 0.5\n3 0.5\n"}}, needed, 1,
+         "eegsession: markers.txt: holds 3 markers but the session has 2 window files" + advice},
+        {"two recordings in one file",
+         {{w1, windowLines(700)}, {"markers.txt", "1 0.5\n1 0.25\n"}}, needed, 1,
+         "eegsession: markers.txt: holds 2 markers but the session has 1 window file" + advice},
+        {"named markers file of an earlier recording",
+         {{w1, full}, {w2, full}, {"markers.txt", "1 0.5\n"},
+          {"earlier.txt", "1 0.5\n2 0.5\n3 0.5\n4 0.5\n"}},
+         named, 1,
+         "eegsession: earlier.txt: holds 4 markers but the session has 2 window files" + advice}};
+}
+
 void expectRefusal(const fs::path& program, const std::string& verb, const BadSession& c,
                    const std::vector<std::string>& outputs) {
     const fs::path folder = freshFolder();
@@ -61,10 +86,13 @@ void expectRefusal(const fs::path& program, const std::string& verb, const BadSe
     Arguments arguments{verb};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const VerbOutcome run = runVerbIn(program, folder, arguments);
+    std::string message = c.message;
+    const std::size_t placeholder = message.find("VERB");
+    if (placeholder != std::string::npos) message.replace(placeholder, 4, verb);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find(textMode(c.message)), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("eegsession: ", run.err.rfind(textMode(c.message)) + 1),
+    EXPECT_NE(run.err.find(textMode(message)), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("eegsession: ", run.err.rfind(textMode(message)) + 1),
               std::string::npos) << run.err;
     for (const std::string& output : outputs) EXPECT_FALSE(fs::exists(folder / output)) << output;
     for (const std::string& name : namesIn(folder)) EXPECT_NE(name[0], '.') << name;

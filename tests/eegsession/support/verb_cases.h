@@ -34,7 +34,7 @@ struct BadSession {
     std::vector<std::pair<std::string, std::string>> files;  // name, bytes
     Arguments arguments;
     int status;
-    std::string message;  // the error, or how it starts
+    std::string message;  // the error, or how it starts; VERB stands for the verb run
 };
 
 inline void PrintTo(const BadSession& c, std::ostream* out) { *out << c.what; }
@@ -43,6 +43,11 @@ inline void PrintTo(const BadSession& c, std::ostream* out) { *out << c.what; }
 // the window reader's errors, a bad interval record, a named intervals file
 // that does not open and an output into the window folder; then `own`.
 std::vector<BadSession> windowReaderRefusals(std::vector<BadSession> own);
+
+// A markers file that holds more records than the session has window files,
+// the default one and one named by --markers, each refused naming both counts;
+// `needed` are the arguments the verb cannot run without.
+std::vector<BadSession> earlierMarkersRefusals(const Arguments& needed);
 
 // Writes the case's files into a fresh folder with window_files/, runs
 // `verb` with its arguments and checks the refusal; `outputs` must not exist.

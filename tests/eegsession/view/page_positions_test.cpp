@@ -110,7 +110,7 @@ protected:
     }
 
     const PageInterval& intervalNumbered(const std::string& span) {
-        const std::string open = "<tspan class=\"n\">";
+        const std::string open = "<title>";
         const long long n = std::atoll(span.c_str() + span.find(open) + open.size());
         for (const PageInterval& interval : GetParam().intervals) {
             if (interval.number == n) return interval;

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "bands/band_powers.h"
 #include "page_markup.h"
 #include "process_runner.h"
 #include "signal_windows.h"
@@ -83,17 +86,23 @@ Picture decodedPicture(const std::string& address) {
     return picture;
 }
 
+SpanFigures spanOf(long long segments, const std::array<double, BAND_COUNT>& power) {
+    SpanFigures span{{0, segments * 1024}, false, segments, {}, 0, 0};
+    std::copy(power.begin(), power.end(), span.power);
+    return span;
+}
+
 // Column c: a density rising with frequency, `c + 1` times louder each column;
 // every third column blank.
 PageSignal madeSignal(int windows) {
-    PageSignal signal{windows, windowsPerColumn(windows), {}, IntervalSpans{{}, {0, {}}}};
+    PageSignal signal{windows, windowsPerColumn(windows), {}, IntervalSpans{{}, spanOf(0, {})}, {}};
     const int columns = (windows + signal.windowsPerColumn - 1) / signal.windowsPerColumn;
     for (int c = 0; c < columns; ++c) {
         SignalColumn column{c % 3 == 2 ? 0 : 1, {}, {1, 2, 3, 4, 0, 10}};
         for (int b = 0; b < SIGNAL_BINS; ++b) column.density[b] = column.spectra * (c + 1) * std::pow(10.0, b / 20.0);
         signal.columns.push_back(column);
-        if (column.spectra > 0) addWindow(&signal.spans.all, WindowFigures{c + 1, 5120, 9, {1, 2, 3, 4, 0, 10}, 0, 0});
     }
+    signal.spans.all = spanOf(9, {1, 2, 3, 4, 0, 10});
     return signal;
 }
 
@@ -164,7 +173,7 @@ TEST(SignalPanel, PictureHasAPixelPerColumnAndBinInTheColourOfItsDecibels) {
 TEST(SignalPanel, RelativeLinesBreakAtBlankColumns) {
     const PageSignal signal = madeSignal(7);
     const std::string page = renderPage(inputWith(&signal, 7));
-    for (const char* band : {"delta", "theta", "alpha", "beta"}) {
+    for (const char* band : {"delta", "theta", "alpha", "beta", "gamma"}) {
         const std::vector<std::string> paths = elements(page, "path", std::string("rel ") + band);
         ASSERT_EQ(paths.size(), 1u) << band;
         const std::vector<pagemarkup::Point> points = pagemarkup::pathPoints(attribute(paths[0], "d"));
@@ -177,14 +186,18 @@ TEST(SignalPanel, RelativeLinesBreakAtBlankColumns) {
         pagemarkup::pathPoints(attribute(elements(page, "path", "rel alpha")[0], "d"));
     const std::vector<pagemarkup::Point> delta =
         pagemarkup::pathPoints(attribute(elements(page, "path", "rel delta")[0], "d"));
-    // Shares 0.3 and 0.1 of a 90-high plot.
+    const std::vector<pagemarkup::Point> gamma =
+        pagemarkup::pathPoints(attribute(elements(page, "path", "rel gamma")[0], "d"));
+    // Shares 0.3, 0.1 and 0 of a 90-high plot.
     EXPECT_NEAR(delta[0].y - alpha[0].y, 0.2 * 90, 0.11);
+    EXPECT_NEAR(gamma[0].y - delta[0].y, 0.1 * 90, 0.11);
+    EXPECT_NE(page.find("<i class=\"key rel-line gamma\"></i>gamma"), std::string::npos);
     EXPECT_NE(page.find("blank: no spectrum"), std::string::npos);
 }
 
 TEST(SignalPanel, TableGainsTheIntervalsRelativeBands) {
     PageSignal signal = madeSignal(7);
-    signal.spans.intervals = {SpanFigures{2, {2, 4, 6, 8, 0, 20}}, SpanFigures{0, {}}};
+    signal.spans.intervals = {spanOf(2, {2, 4, 6, 8, 0, 20}), spanOf(0, {})};
     PageInput input = inputWith(&signal, 7);
     input.intervalsName = "intervals.txt";
     input.intervals = {{1, 0, 30, "rest"}, {2, 50, 40, "backwards"}};
@@ -202,11 +215,35 @@ TEST(SignalPanel, TableGainsTheIntervalsRelativeBands) {
     EXPECT_EQ(bandShareCells(input, 3), bandShareCells(input, -1));
 }
 
+// Shares to the nearest tenth of a percent, whatever the share.
+TEST(SignalPanel, BandSharesAreRoundedToTheNearestTenth) {
+    const struct {
+        long long segments;
+        std::array<double, BAND_COUNT> power;
+        const char* percents[4];
+    } cases[] = {
+        {1, {2, 1, 0, 0, 0, 3}, {"66.7", "33.3", "0.0", "0.0"}},
+        {3, {1, 5, 0, 0, 0, 6}, {"16.7", "83.3", "0.0", "0.0"}},
+        {1, {1, 1, 1, 4, 0, 7}, {"14.3", "14.3", "14.3", "57.1"}},
+        {2, {99996, 4, 0, 0, 0, 100000}, {"100.0", "0.0", "0.0", "0.0"}},
+        {1, {9996, 4, 0, 0, 0, 100000}, {"10.0", "0.0", "0.0", "0.0"}},
+        {1, {1, 2, 4, 8, 0, 27}, {"3.7", "7.4", "14.8", "29.6"}},
+        {1, {1, 0, 0, 0, 0, 8}, {"12.5", "0.0", "0.0", "0.0"}},
+    };
+    for (const auto& c : cases) {
+        PageSignal signal = madeSignal(3);
+        signal.spans.intervals = {spanOf(c.segments, c.power)};
+        std::string expected;
+        for (const char* percent : c.percents) expected += std::string("<td class=\"num\">") + percent + "</td>";
+        EXPECT_EQ(bandShareCells(inputWith(&signal, 3), 1), expected) << c.percents[0];
+    }
+}
+
 // In the report's table: an interval line takes its interval's bands, the
 // All line those of every window, the other summary lines none.
 TEST(SignalPanel, ReportLinesTakeTheirIntervalsOrAllWindows) {
     PageSignal signal = madeSignal(7);
-    signal.spans.intervals = {SpanFigures{1, {5, 0, 5, 0, 0, 10}}};
+    signal.spans.intervals = {spanOf(1, {5, 0, 5, 0, 0, 10})};
     SessionReport report{"0.33", "0.67", 0.33, 0.67, 12, {}};
     const auto row = [](bool summary, long long number, const char* description) {
         return ReportRow{summary, number, description, 0, 10, 1, 0, false, {"0", "100", "0"}, {0, 100, 0}};
@@ -227,6 +264,77 @@ TEST(SignalPanel, ReportLinesTakeTheirIntervalsOrAllWindows) {
     EXPECT_NE(page.find("<td class=\"num\">50.0</td><td class=\"num\">0.0</td><td class=\"num\">"
                         "50.0</td><td class=\"num\">0.0</td></tr>"),
               std::string::npos);
+}
+
+std::vector<std::string> signalElements(const std::string& page, const std::string& tag,
+                                        const std::string& classPrefix) {
+    return elements(elements(page, "svg", "chart signal").at(0), tag, classPrefix);
+}
+
+// x, y, width, height of a rect.
+std::vector<double> boxOf(const std::string& rect) {
+    return {number(rect, "x"), number(rect, "y"), number(rect, "width"), number(rect, "height")};
+}
+
+// Over the spectrogram and under the lines, each interval stands where the
+// chart above shades it, across the whole height of each plot.
+TEST(SignalPanel, ShadesTheIntervalsOverBothPlotsWhereTheChartDoes) {
+    const PageSignal signal = madeSignal(30);
+    PageInput input = inputWith(&signal, 30);
+    input.intervals = {{1, 20, 120, "rest"}, {2, 100, 250, "task"}, {3, 280, 270, "backwards"},
+                       {4, 290, 400, "past the end"}};
+    const std::string page = renderPage(input);
+    const std::vector<std::string> chartShades =
+        elements(elements(page, "svg", "chart\"").at(0), "rect", "shade");
+    const std::vector<std::string> frames = signalElements(page, "rect", "frame");
+    ASSERT_EQ(frames.size(), 2u);
+    const struct {
+        const char* kind;
+        std::vector<double> frame;
+    } plots[] = {{"over", boxOf(frames[0])}, {"under", boxOf(frames[1])}};
+    for (const auto& plot : plots) {
+        const std::vector<std::string> shades = signalElements(page, "rect", plot.kind);
+        ASSERT_EQ(shades.size(), input.intervals.size()) << plot.kind;
+        for (std::size_t k = 0; k < shades.size(); ++k) {
+            const std::vector<double> box = boxOf(shades[k]), above = boxOf(chartShades[k]);
+            EXPECT_DOUBLE_EQ(box[0], above[0]) << plot.kind << " " << k;
+            EXPECT_DOUBLE_EQ(box[2], above[2]) << plot.kind << " " << k;
+            EXPECT_DOUBLE_EQ(box[1], plot.frame[1]) << plot.kind << " " << k;
+            EXPECT_DOUBLE_EQ(box[3], plot.frame[3]) << plot.kind << " " << k;
+            EXPECT_EQ(attribute(shades[k], "class"), attribute(chartShades[k], "class")
+                                                          .replace(0, 5, plot.kind))
+                << "the chart's colour";
+        }
+    }
+}
+
+// The panel's own time axis: the chart's ticks, labelled under the lines.
+TEST(SignalPanel, LabelsTheTimeAxisUnderTheSignal) {
+    for (const int windows : {30, 8640}) {
+        const PageSignal signal = madeSignal(windows);
+        const std::string page = renderPage(inputWith(&signal, windows));
+        const std::vector<std::string> chartTicks =
+            elements(elements(page, "svg", "chart\"").at(0), "text", "tick");
+        const std::vector<std::string> ticks = signalElements(page, "text", "tick");
+        ASSERT_EQ(ticks.size(), chartTicks.size()) << windows;
+        ASSERT_GT(ticks.size(), 1u);
+        const std::vector<double> lines = boxOf(signalElements(page, "rect", "frame").at(1));
+        for (std::size_t k = 0; k < ticks.size(); ++k) {
+            EXPECT_EQ(ticks[k].substr(ticks[k].find('>')),
+                      chartTicks[k].substr(chartTicks[k].find('>')));
+            EXPECT_DOUBLE_EQ(number(ticks[k], "x"), number(chartTicks[k], "x"));
+            EXPECT_GT(number(ticks[k], "y"), lines[1] + lines[3]);
+        }
+        const std::string caption = signalElements(page, "text", "caption").at(0);
+        EXPECT_NE(caption.find(windows == 30 ? ">minutes from the start of w1"
+                                             : ">hours from the start of w1"),
+                  std::string::npos)
+            << caption;
+        const std::string svg = elements(page, "svg", "chart signal").at(0);
+        const std::string viewBox = attribute(svg, "viewBox");
+        EXPECT_GT(std::strtod(viewBox.substr(viewBox.rfind(' ')).c_str(), nullptr),
+                  number(caption, "y"));
+    }
 }
 
 TEST(SignalPanel, ADaysPageStaysUnderOneAndAHalfMegabytes) {
@@ -254,8 +362,56 @@ TEST(SignalColumns, ComputedFromTheWindowsAsTheBandsVerbDoes) {
         EXPECT_NEAR(column.density[18] * 0.5, 1800 * 2.0 / 3, 5);
         EXPECT_NEAR(column.power[ALPHA] / column.power[TOTAL], 1, 1e-4);
     }
-    EXPECT_EQ(signal.spans.intervals[0].windows, 2);
-    EXPECT_EQ(signal.spans.all.windows, 3);
+    // The interval's own samples, 10 s to 30 s, and all 16,060 of the recording.
+    EXPECT_EQ(signal.spans.intervals[0].range.first, 5120);
+    EXPECT_EQ(signal.spans.intervals[0].segments, 19);
+    EXPECT_NEAR(signal.spans.intervals[0].power[ALPHA] / signal.spans.intervals[0].power[TOTAL], 1, 1e-4);
+    EXPECT_EQ(signal.spans.all.range.end, 16060);
+    EXPECT_EQ(signal.spans.all.segments, 30);
+}
+
+// Past 980 windows a column holds two: its density is their mean, its band
+// powers their sum, each worked out here from the window's own spectrum. The
+// windows differ in loudness, so that one window standing for both shows;
+// the last column holds the last, short window alone.
+TEST(SignalColumns, CombinedColumnsHoldTheMeanDensityAndSummedPowersOfTheirWindows) {
+    const std::filesystem::path session = eegtest::freshFolder();
+    const int windows = MOST_SIGNAL_COLUMNS + 1;
+    const auto contentOf = [](int window) {
+        return eegtest::SignalContent{{{10, 20.0 + 10 * (window % 7)}, {25, 40.0 - 5 * (window % 5)}}, 0, 0};
+    };
+    const auto linesOf = [last = windows](int window) { return window == last ? 2048 : 5120; };
+    for (int window = 1; window <= windows; ++window) {
+        eegtest::writeSignalWindow(session, contentOf(window), window, linesOf(window));
+    }
+    const PageSignal signal = readPageSignal(session, {});
+    ASSERT_EQ(signal.windowsPerColumn, 2);
+    ASSERT_EQ(signal.columns.size(), 491u);
+    WelchEstimator estimator;
+    for (const int c : {0, 1, 245, 489, 490}) {
+        const SignalColumn& column = signal.columns[static_cast<std::size_t>(c)];
+        std::vector<double> density(SIGNAL_BINS, 0.0);
+        std::vector<double> power(BAND_COUNT, 0.0);
+        int spectra = 0;
+        for (int window = 2 * c + 1; window <= std::min(2 * c + 2, windows); ++window) {
+            const std::vector<std::int16_t> counts = eegtest::signalCounts(contentOf(window), window, linesOf(window));
+            Spectrum spectrum;
+            estimator.estimate(counts.data(), linesOf(window), &spectrum);
+            const WindowFigures figures = windowFigures(window, counts.data(), linesOf(window), spectrum);
+            for (int b = 0; b < SIGNAL_BINS; ++b) density[static_cast<std::size_t>(b)] += spectrum.density[SIGNAL_FIRST_BIN + b];
+            for (int b = 0; b < BAND_COUNT; ++b) power[static_cast<std::size_t>(b)] += figures.power[b];
+            ++spectra;
+        }
+        ASSERT_EQ(column.spectra, spectra) << c;
+        for (int b = 0; b < SIGNAL_BINS; ++b) {
+            const double mean = density[static_cast<std::size_t>(b)] / spectra;
+            ASSERT_NEAR(column.density[b], mean, 1e-9 * mean + 1e-12) << "column " << c << " bin " << b;
+        }
+        for (int b = 0; b < BAND_COUNT; ++b) {
+            EXPECT_NEAR(column.power[b], power[static_cast<std::size_t>(b)], 1e-9 * power[static_cast<std::size_t>(b)]) << c;
+        }
+    }
+    EXPECT_EQ(signal.spans.all.range.end, (windows - 1) * 5120LL + 2048);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct SessionCase {
     const char* what;
     std::vector<float> markers;
     std::vector<PageInterval> intervals;
-    bool labelsInFull;  // room for every interval's whole label
+    bool labelsInFull;  // room for every interval's whole label inside its bar
 };
 
 std::vector<float> dayOfMarkers() {
@@ -77,14 +77,14 @@ const SessionCase kSessions[] = {
      {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.5f, 0.4f, 0.3f},
      {{1, 0, 60, "first"}, {2, 60, 120, "adjacent"}, {3, 30, 90, "overlapping both"},
       {4, 40, 50, "short"}, {5, 50, 60, "next short"}},
-     true},
+     false},
     {"values outside 0 to 1",
      {-0.5f, 1.5f, 0.5f, kInvalid, 2.0f, -1.0f, NAN, 1.0f, 0.0f, -2.5f}, {{1, 0, 100, "all"}}, true},
     {"hostile descriptions",
      {0.5f, 0.5f},
      {{1, 0, 10, "<script>alert(1)</script>"}, {2, 10, 20, "Tom & \"Jerry\" 'quoted'"},
       {3, 0, 20, "caf\xE9 au lait"}, {4, 0, 20, "\x01tab\there"}},
-     true},
+     false},
     {"values near zero", {0.0002f, -0.0001f, 0.00004f, -0.00004f, -0.0f, 0.0001f}, {}, true},
     {"a day of markers alone", dayOfMarkersOutsideTheRange(), {}, true},
     {"two markers a column", std::vector<float>(1960, 0.25f), {}, true},
@@ -240,7 +240,34 @@ bool plainText(const std::string& text) {
 
 // Every interval has its bar, its whole description in the hover title and
 // on the bar its label in full or, where that finds no room, its number.
-TEST_P(PageTest, DrawsEveryIntervalAsASpanWithItsLabel) {
+// A label's drawn length in characters, its markup left out and each
+// character reference counted once.
+std::size_t labelCharacters(const std::string& span) {
+    const std::size_t text = span.find("<text");
+    if (text == std::string::npos) return 0;
+    const std::string label = span.substr(span.find('>', text) + 1);
+    std::size_t characters = 0;
+    bool inTag = false, inReference = false;
+    for (const char c : label.substr(0, label.find("</text>"))) {
+        if (c == '<') inTag = true;
+        if (!inTag && !inReference && (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+        if (!inTag && c == '&') inReference = true;
+        if (c == ';') inReference = false;
+        if (c == '>') inTag = false;
+    }
+    return characters;
+}
+
+// The bar of a span: x and width.
+std::pair<double, double> barOf(const std::string& span) {
+    const std::string bar = span.substr(span.find("<rect"));
+    return {number(bar, "x"), number(bar, "width")};
+}
+
+// Drawn at most 0.6 em (6.6 units) a character in the page's sans-serif fonts.
+const double kUnitsPerCharacter = 6.6;
+
+TEST_P(PageTest, DrawsEveryIntervalAsASpanWithItsLabelInsideItsBar) {
     const std::vector<PageInterval>& intervals = GetParam().intervals;
     const std::vector<std::string> spans = elements(html, "g", "span");
     ASSERT_EQ(spans.size(), intervals.size());
@@ -250,7 +277,21 @@ TEST_P(PageTest, DrawsEveryIntervalAsASpanWithItsLabel) {
         const std::string number = "<tspan class=\"n\">" + std::to_string(interval.number) + "</tspan>";
         const bool inFull = spans[k].find(number + " ") != std::string::npos;
         const bool numberOnly = spans[k].find(number + "</text>") != std::string::npos;
-        EXPECT_TRUE(inFull || numberOnly) << spans[k];
+        const auto [x, width] = barOf(spans[k]);
+        const std::size_t text = spans[k].find("<text");
+        if (text != std::string::npos) {
+            const double labelX = pagemarkup::number(spans[k].substr(text), "x");
+            EXPECT_GE(labelX, x) << spans[k];
+            EXPECT_LE(labelX + kUnitsPerCharacter * static_cast<double>(labelCharacters(spans[k])),
+                      x + width)
+                << "the label runs past its bar: " << spans[k];
+        }
+        // A bar with room for its number shows it at least.
+        const double numberRoom = kUnitsPerCharacter * static_cast<double>(
+                                      std::to_string(interval.number).size()) + 6;
+        if (width >= numberRoom) {
+            EXPECT_TRUE(inFull || numberOnly) << spans[k];
+        }
         if (GetParam().labelsInFull) {
             EXPECT_TRUE(inFull) << spans[k];
         }
@@ -495,6 +536,26 @@ TEST_P(DecimalsTest, WritesFourDecimalsTrimmedNeverAnExponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DecimalsTest, ::testing::ValuesIn(kDecimalsCases), NameByWhat());
+
+TEST(PageText, ClockShowsMinutesAndSecondsAndHoursPastAnHour) {
+    const struct {
+        long long seconds;
+        const char* text;
+    } cases[] = {{0, "0:00"},          {9, "0:09"},           {70, "1:10"},
+                 {599, "9:59"},        {3599, "59:59"},       {3600, "1:00:00"},
+                 {3661, "1:01:01"},    {36000, "10:00:00"},   {86399, "23:59:59"},
+                 {90061, "25:01:01"},  {-70, "-1:10"},        {-3661, "-1:01:01"}};
+    for (const auto& c : cases) EXPECT_EQ(clockText(c.seconds), c.text) << c.seconds;
+}
+
+TEST(PageText, CoordinatesAreRoundedToATenth) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0"}, {12.5, "12.5"}, {3, "3"}, {-0.5, "-0.5"}, {2.06, "2.1"},
+                 {2.04, "2"}, {-2.06, "-2.1"}, {0.04, "0"}, {-0.04, "0"}, {999.96, "1000"}};
+    for (const auto& c : cases) EXPECT_EQ(coordinate(c.value), c.text) << c.value;
+}
 
 // 99 intervals in ten minutes, each overlapping the next 19: no number finds
 // room, and more spans overlap than four lanes hold. The bars stay in four

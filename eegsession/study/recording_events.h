@@ -1,0 +1,38 @@
+// What a recording's sidecar tables say for the study: from _events.tsv the
+// conditions with their intervals and the TAV markers, from _channels.tsv
+// the name of the first channel typed EEG.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+const char* const MARKER_TYPE = "TAV";
+
+struct EventSpan {
+    double onset;     // seconds
+    double duration;  // seconds; 0 where the table has n/a
+};
+
+struct StudyMarker {
+    long long number;  // k: the marker at (k - 1) * 10 s
+    float value;       // -2 where the table says invalid
+};
+
+struct RecordingEvents {
+    std::map<std::string, std::vector<EventSpan>> conditions;  // by trial_type
+    std::vector<StudyMarker> markers;                          // by number
+};
+
+// A trial_type that names a condition: not a marker, not dropped, not BAD_...
+bool isCondition(const std::string& trialType);
+
+// Throws SessionError naming the file and the line of a field that is not a
+// number (or, for a marker's value, not invalid); nothing when the table has
+// no trial_type column (what is wrong goes to `why`).
+std::optional<RecordingEvents> readEvents(const std::filesystem::path& path, std::string* why);
+
+// The first channel typed EEG, or nothing (what is wrong goes to `why`).
+std::optional<std::string> firstEegChannel(const std::filesystem::path& path, std::string* why);

@@ -1,0 +1,48 @@
+// BIDS datasets for the study tests, made the way a laboratory makes them:
+// generated sessions added one by one with the bids verb, then another
+// tool's columns put into participants.tsv and, where a case wants one,
+// another tool's recording beside them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foreign_edf.h"
+#include "signal_windows.h"
+
+namespace eegtest {
+
+struct StudySession {
+    std::string subject;
+    std::string session;  // empty: none
+    std::string task;
+    std::string run;      // empty: none
+    SignalContent content;
+    int windows;           // of 5120 lines, the last `lastLines` long
+    int lastLines;
+    std::string markers;    // markers.txt
+    std::string intervals;  // intervals.txt
+};
+
+// The sessions of the shared study: three subjects, one with two runs and
+// one in a session of its own, the conditions "eyes closed", "eyes open" and
+// "arithmetic" (each subject's own rhythm throughout), intervals that reach
+// before the start and past the end, and markers with invalid ones.
+std::vector<StudySession> sharedStudySessions();
+
+// Makes `dataset` from the sessions (each written under `work`), with the
+// bids verb of `program`; fails the test on any error.
+void makeDataset(const std::filesystem::path& program, const std::filesystem::path& work,
+                 const std::filesystem::path& dataset, const std::vector<StudySession>& sessions);
+
+// participants.tsv as another tool keeps it: age, group and handedness after
+// participant_id, one row a subject of the shared study.
+extern const char* const SHARED_PARTICIPANTS;
+
+// Puts another tool's recording into the dataset as sub-<subject>/eeg with
+// its channels table (`channels`: TSV rows after the header) and events table.
+void addForeignRecording(const std::filesystem::path& dataset, const std::string& subject,
+                         const ForeignEdf& edf, const std::string& channels, const std::string& events);
+
+}  // namespace eegtest

@@ -1,0 +1,154 @@
+// The study's files as text from figures made to order: the table's cells
+// and n/a, the subject's columns, and the page's marks and numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+#include "study/study_page.h"
+#include "study/study_table.h"
+
+namespace {
+
+StudyRow row(const std::string& subject, const std::string& condition, long long segments, double alpha,
+             double total, BandTally tally) {
+    ConditionFigures figures{condition, 1, 5120, segments, {}, 0.5, tally};
+    figures.power[ALPHA] = alpha;
+    figures.power[TOTAL] = total;
+    return StudyRow{StudyRecording{subject, "", "rest", "", "x_eeg.edf", "sub-" + subject + "/eeg/x_eeg.edf"},
+                    figures};
+}
+
+StudyData threeSubjects() {
+    StudyData data{{}, {}, 5, {"age", "group"}, {{"sub-01", {"34", "control"}}}, std::string()};
+    data.rows = {row("01", "closed", 9, 4, 10, {12, 0, 3, 3, 6}), row("01", "open", 9, 1, 10, {12, 0, 6, 3, 3}),
+                 row("02", "closed", 9, 3, 10, {12, 1, 1, 1, 9}), row("02", "closed", 9, 5, 10, {12, 0, 0, 0, 12}),
+                 row("02", "open", 0, 0, 0, {0, 0, 0, 0, 0}),     row("03", "closed", 9, 2, 10, {4, 4, 0, 0, 0})};
+    data.skipped = {{"sub-04/eeg/sub-04_task-rest_eeg.edf", "its EEG channel 'Fz' samples at 256 Hz, not 512"}};
+    return data;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        out.push_back(text.substr(at, end - at));
+    }
+    return out;
+}
+
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+        out.push_back(line.substr(at, tab - at));
+    }
+    out.push_back(line.substr(at));
+    return out;
+}
+
+TEST(StudyTable, CellsAndNotAvailable) {
+    const std::vector<std::string> table = lines(studyTable(threeSubjects()));
+    ASSERT_EQ(table.size(), 7u);
+    const std::vector<std::string> header = cells(table[0]);
+    ASSERT_EQ(header.size(), 27u);
+    EXPECT_EQ(header[16], "rel_alpha");
+    EXPECT_EQ(header[25], "age");
+    const std::vector<std::string> first = cells(table[1]);
+    EXPECT_EQ(first[0], "sub-01");
+    EXPECT_EQ(first[1], "n/a");
+    EXPECT_EQ(first[6], "10");  // 5120 samples
+    EXPECT_EQ(first[10], "4");
+    EXPECT_EQ(first[16], "0.4");
+    EXPECT_EQ(first[19], "0.5");
+    EXPECT_EQ(first[22], "25");
+    EXPECT_EQ(first[24], "50");
+    EXPECT_EQ(first[25], "34");
+    const std::vector<std::string> noSpectrum = cells(table[5]);
+    for (std::size_t c = 8; c <= 19; ++c) EXPECT_EQ(noSpectrum[c], "n/a") << header[c];
+    EXPECT_EQ(noSpectrum[25], "n/a") << "sub-02 has no row in participants.tsv";
+    const std::vector<std::string> allInvalid = cells(table[6]);
+    EXPECT_EQ(allInvalid[20], "4");
+    EXPECT_EQ(allInvalid[21], "4");
+    for (std::size_t c = 22; c <= 24; ++c) EXPECT_EQ(allInvalid[c], "n/a") << header[c];
+    EXPECT_EQ(cells(table[3])[24], "81.818184") << "9 of 11 in single precision";
+}
+
+TEST(StudyTable, DictionaryDescribesEveryColumn) {
+    StudyData data = threeSubjects();
+    data.participantsDictionary = "{\"age\": {\"Description\": \"Age at recording\", \"Units\": \"year\"}}";
+    const std::string json = studyDictionary(data);
+    for (const std::string& column : cells(lines(studyTable(data))[0])) {
+        EXPECT_NE(json.find("\"" + column + "\": {"), std::string::npos) << column;
+    }
+    EXPECT_NE(json.find("\"age\": {\"Description\": \"Age at recording\", \"Units\": \"year\"}"), std::string::npos) << json;
+}
+
+TEST(StudyPage, SubjectMeansAreOverTheirRecordings) {
+    const StudyData data = threeSubjects();
+    const std::vector<double> closed = subjectMeans(data, "rel_alpha", "closed");
+    ASSERT_EQ(closed.size(), 3u);
+    EXPECT_DOUBLE_EQ(closed[0], 0.4);
+    EXPECT_DOUBLE_EQ(closed[1], 0.4);  // 0.3 and 0.5
+    EXPECT_DOUBLE_EQ(closed[2], 0.2);
+    const std::vector<double> open = subjectMeans(data, "rel_alpha", "open");
+    EXPECT_DOUBLE_EQ(open[0], 0.1);
+    EXPECT_TRUE(std::isnan(open[1]));
+    EXPECT_TRUE(std::isnan(open[2]));
+    const std::vector<double> high = subjectMeans(data, "high_pct", "closed");
+    EXPECT_DOUBLE_EQ(high[0], 50.0);
+    EXPECT_NEAR(high[1], (900.0 / 11.0 + 100.0) / 2.0, 1e-5);
+    EXPECT_TRUE(std::isnan(high[2])) << "no valid marker";
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(StudyPage, DrawsEverySubjectAndTheMeansWithNothingOutside) {
+    StudyData data = threeSubjects();
+    data.rows[0].figures.condition = "<closed & \"tight\">";
+    const std::string page = renderStudyPage(data, "lab <study>");
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("http"), std::string::npos);
+    EXPECT_EQ(page.find("<closed"), std::string::npos);
+    EXPECT_NE(page.find("&lt;closed &amp; &quot;tight&quot;&gt;"), std::string::npos);
+    EXPECT_NE(page.find("Study of lab &lt;study&gt;"), std::string::npos);
+    EXPECT_EQ(count(page, "<figure>"), 4u);
+    EXPECT_NE(page.find("sub-04/eeg/sub-04_task-rest_eeg.edf: its EEG channel"), std::string::npos);
+    EXPECT_NE(page.find("5 recordings read, 1 skipped; 3 conditions, 3 subjects."), std::string::npos);
+}
+
+// The confidence interval drawn is the mean plus and minus t * SD / sqrt(n):
+// read back from the chart's coordinates through its own axis labels.
+TEST(StudyPage, TheIntervalDrawnIsTheTDistributions) {
+    StudyData data{{}, {}, 4, {}, {}, std::string()};
+    for (const auto& [subject, alpha] : std::vector<std::pair<std::string, double>>{{"01", 2}, {"02", 4}, {"03", 3}, {"04", 5}}) {
+        data.rows.push_back(row(subject, "closed", 9, alpha, 10, {12, 0, 4, 4, 4}));
+    }
+    const std::string page = renderStudyPage(data, "d");
+    const std::size_t chart = page.find("<figure>");
+    const std::string first = page.substr(chart, page.find("</figure>", chart) - chart);
+    std::smatch ci;
+    ASSERT_TRUE(std::regex_search(first, ci, std::regex("<line class=\"ci\" x1=\"[^\"]*\" x2=\"[^\"]*\" y1=\"([^\"]*)\" y2=\"([^\"]*)\"")));
+    std::smatch grid;
+    std::vector<std::pair<double, double>> ticks;  // y, value
+    std::string rest = first;
+    const std::regex tick("<text class=\"ytick\" x=\"[^\"]*\" y=\"([^\"]*)\">([^<]*)</text>");
+    for (std::sregex_iterator it(first.begin(), first.end(), tick), end; it != end; ++it) {
+        ticks.push_back({std::stod((*it)[1]) - 4.0, std::stod((*it)[2])});
+    }
+    ASSERT_GE(ticks.size(), 2u);
+    const auto valueAt = [&](double y) {
+        const auto& a = ticks.front();
+        const auto& b = ticks.back();
+        return a.second + (y - a.first) * (b.second - a.second) / (b.first - a.first);
+    };
+    const double sd = std::sqrt((0.0225 + 0.0025 + 0.0025 + 0.0225) / 3.0);
+    const double half = 3.182446305284263 * sd / 2.0;
+    EXPECT_NEAR(valueAt(std::stod(ci[1])), 0.35 - half, 0.002);
+    EXPECT_NEAR(valueAt(std::stod(ci[2])), 0.35 + half, 0.002);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The dropped signal on the page: the clause under the title with the total
+// and its share of the clock time, and a mark at the onset of each window
+// that lost more than 1 s, from the windows' file times as the tests set them.
+#include "view/page_dropped.h"
+
+#include <gtest/gtest.h>
+
+#include "page_markup.h"
+#include "process_runner.h"
+#include "session_fixture.h"
+#include "signal_windows.h"
+#include "view/page.h"
+
+namespace {
+
+using pagemarkup::elements;
+
+PageInput pageOf(const PageSignal* signal) {
+    PageInput input{};
+    input.sessionName = "dropped";
+    input.markersName = "markers.txt";
+    input.markers.assign(6, 0.5f);
+    input.thresholds = defaultThresholds();
+    input.signal = signal;
+    return input;
+}
+
+TEST(DroppedOnThePage, TotalShareAndAMarkPerWindowThatLostMoreThanASecond) {
+    const std::filesystem::path session = eegtest::freshFolder();
+    eegtest::writeSignalWindows(session, {{{10, 50}}, 0, 0}, {5120, 5120, 5120, 5120, 2560});
+    // w1 made now: unknown; w2 0.5 s, w3 3.7 s, w4 0.9 s, w5 1.6 s dropped.
+    eegtest::closeWindowsAt(session, 1.7e9, {0, 10.5, 24.2, 35.1, 41.7});
+    const PageSignal signal = readPageSignal(session, {});
+    const std::string page = renderPage(pageOf(&signal));
+    // 6.7 s of 41.7 s of the clock.
+    EXPECT_NE(page.find(" \xC2\xB7 about 7 s of poor signal dropped, 16.1% of the clock time "
+                        "(a brown tick under the time axis at each of the 2 windows with more than 1 s)</p>"),
+              std::string::npos);
+    const std::vector<std::string> marks = elements(page, "path", "dropped-mark");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_NE(marks[0].find("<title>w3 from 20 s: about 4 s of poor signal dropped</title>"),
+              std::string::npos) << marks[0];
+    EXPECT_NE(marks[1].find("<title>w5 from 40 s: about 2 s of poor signal dropped</title>"),
+              std::string::npos) << marks[1];
+    const ChartAxis axis{56, 1000, 60, 1120};
+    EXPECT_EQ(droppedMarks(&signal, axis, 300).substr(0, 50),
+              "<path class=\"dropped-mark\" d=\"M387.8 300h3v8h-3z\">");
+}
+
+TEST(DroppedOnThePage, WindowsWrittenAtSpeedSayTheTimeIsUnknown) {
+    const std::filesystem::path session = eegtest::freshFolder();
+    eegtest::writeSignalWindows(session, {{{10, 50}}, 0, 0}, {5120, 5120, 2000});
+    eegtest::closeWindowsAt(session, 1.7e9, {0, 0.01, 0.02});
+    const PageSignal signal = readPageSignal(session, {});
+    const std::string page = renderPage(pageOf(&signal));
+    EXPECT_NE(page.find("the window files' times are not a live recording's (a copy, or a "
+                        "stand-in at speed): dropped signal unknown</p>"),
+              std::string::npos);
+    EXPECT_TRUE(elements(page, "path", "dropped-mark").empty());
+    EXPECT_EQ(droppedSentence(nullptr), "");
+}
+
+TEST(DroppedOnThePage, NothingDroppedIsSaidAsZero) {
+    const std::filesystem::path session = eegtest::freshFolder();
+    eegtest::writeSignalWindows(session, {{{10, 50}}, 0, 0}, {5120, 5120});
+    eegtest::closeWindowsAt(session, 1.7e9, {0, 10});
+    const PageSignal signal = readPageSignal(session, {});
+    EXPECT_EQ(droppedSentence(&signal), " \xC2\xB7 about 0 s of poor signal dropped, 0.0% of the clock time");
+}
+
+}  // namespace
