@@ -112,6 +112,9 @@ bash "$root/bench/study.sh" "$bin" "$data" "$runs"
 # ---- the view -------------------------------------------------------------------
 bash "$root/bench/view.sh" "$bin" "$data" "$runs"
 
+# ---- the watch verb ---------------------------------------------------------------
+bash "$root/bench/watch.sh" "$bin" "$data" "$runs"
+
 echo
 echo "== inner pieces (Google Benchmark)"
 "$bin/inner_bench" --benchmark_min_time=0.2 2>/dev/null | grep -v '^\*\*\*'

@@ -6,8 +6,10 @@
 #include "edf/edf_verb.h"
 #include "study/study_verb.h"
 #include "view/view.h"
+#include "watch/watch_verb.h"
 
 const std::vector<Verb>& eegsessionVerbs() {
-    static const std::vector<Verb> verbs = {edfVerb(), bandsVerb(), viewVerb(), bidsVerb(), studyVerb()};
+    static const std::vector<Verb> verbs = {edfVerb(),   bandsVerb(), viewVerb(),
+                                              watchVerb(), bidsVerb(),  studyVerb()};
     return verbs;
 }

@@ -12,6 +12,9 @@ extern "C" void onInterruption(int) { interrupted = 1; }
 void watchForInterruption() {
     std::signal(SIGINT, onInterruption);
     std::signal(SIGTERM, onInterruption);
+#ifdef SIGBREAK
+    std::signal(SIGBREAK, onInterruption);  // Ctrl+Break on Windows
+#endif
 }
 
 bool interruptionRequested() { return interrupted != 0; }

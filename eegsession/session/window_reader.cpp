@@ -35,13 +35,15 @@ const char* const LINE_FORM = "does not read as a window line (microvolts with a
                " uV lies outside what the EDF signal holds (" + limits + ")");
 }
 
+}  // namespace
+
 // One line without its LF, "-?digits(.digits)?\t0", in one pass. The
 // recorder's form, two decimals and at most nine whole digits, is converted
 // exactly in integers: count = hundredths * 1024 / 22500, rounded to nearest
 // (never a tie: 512 * hundredths is even, 5625 odd). Any other number is
 // converted by std::from_chars.
-std::int16_t countOfLine(const char* begin, const char* end, const fs::path& path, long long line,
-                         const CountRange& range) {
+std::int16_t countOfWindowLine(const char* begin, const char* end, const fs::path& path,
+                               long long line, const CountRange& range) {
     if (end > begin && end[-1] == '\r') --end;
     if (end - begin < 3 || end[-2] != '\t' || end[-1] != '0') failAt(path.string(), line, LINE_FORM);
     const char* number = end - 2;
@@ -77,8 +79,6 @@ std::int16_t countOfLine(const char* begin, const char* end, const fs::path& pat
     }
     return static_cast<std::int16_t>(count);
 }
-
-}  // namespace
 
 fs::path windowPath(const fs::path& sessionDir, int k) {
     const fs::path name = fs::path("window_files") / ("w" + std::to_string(k));
@@ -128,7 +128,7 @@ int readWindow(const fs::path& path, const CountRange& range, std::int16_t* coun
             if (lines == WINDOW_SAMPLES) {
                 failAt(path.string(), lines + 1, "more than " + std::to_string(WINDOW_SAMPLES) + " lines");
             }
-            counts[lines] = countOfLine(p, lineEnd, path, lines + 1, range);
+            counts[lines] = countOfWindowLine(p, lineEnd, path, lines + 1, range);
             ++lines;
             p = lineEnd == end ? end : lineEnd + 1;
         }

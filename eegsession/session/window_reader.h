@@ -31,6 +31,12 @@ long long countLines(const std::filesystem::path& path);
 // The nearest count to `microvolts`, as a double (no range applied).
 double countOfMicrovolts(double microvolts);
 
+// The count of one window line (`end` at its LF, or at the end of a last
+// line without one). Throws SessionError naming `path` and `line` for a line
+// that does not read or a value outside `range`.
+std::int16_t countOfWindowLine(const char* begin, const char* end, const std::filesystem::path& path,
+                               long long line, const CountRange& range);
+
 // Reads the window at `path` into `counts` (room for WINDOW_SAMPLES) and
 // returns how many lines it holds. Throws SessionError naming the file and
 // the line for a line that does not read, a value outside `range`, or more

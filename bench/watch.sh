@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The watch verb's figures for bench/run.sh, which passes the folder of the
+# built programs, the data folder and the number of runs: a day's recording
+# (8,640 windows) written at full speed while watch follows it, and a minute
+# written at 512 lines a second with 5 event streams open (once: it takes a
+# minute of wall time). See watch_bench.cpp for what each figure is.
+set -euo pipefail
+bin=$1 data=$2 runs=$3
+source "$(dirname "$0")/figures.sh"
+value() { echo "$1" | awk -v n="$2" '$1 == n { print $2 }'; }
+
+behind="" written="" tenth="" end=""
+for ((run = 1; run <= runs; run++)); do
+    out=$("$bin/watch_bench" day "$bin/eegsession" "$data")
+    behind=$(min "$behind" "$(value "$out" final_count_after_writer_s)")
+    written=$(min "$written" "$(value "$out" writer_s)")
+    tenth=$(max "$tenth" "$(value "$out" rss_at_tenth_kib)")
+    end=$(max "$end" "$(value "$out" rss_at_end_kib)")
+done
+echo
+echo "== eegsession watch following a day (8640 windows) written at full speed (best of $runs runs)"
+row "writer's time, s" "$written"
+row "final count in /state.json after, s" "$behind"
+row "watch's memory at a tenth, MiB" "$(mib "$tenth")"
+row "watch's memory at the end, MiB" "$(mib "$end")"
+
+out=$("$bin/watch_bench" live "$bin/eegsession" "$data" 60)
+echo
+echo "== eegsession watch at 512 lines a second for 60 s, 5 event streams open (one run)"
+row "CPU time per minute of recording, s" "$(value "$out" cpu_s_per_minute)"
+row "line written to /state.json, p50, s" "$(value "$out" delay_p50_s)"
+row "line written to /state.json, p95, s" "$(value "$out" delay_p95_s)"
+row "line written to /state.json, max, s" "$(value "$out" delay_max_s)"

@@ -1,0 +1,128 @@
+// The watch verb's command line and its loop: a look at the files every
+// 200 ms, the state handed to the server, until Ctrl+C.
+#include "watch/watch_verb.h"
+
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "frame/interruption.h"
+#include "frame/messages.h"
+#include "watch/access_rules.h"
+#include "watch/platform.h"
+#include "watch/state_json.h"
+#include "watch/watch_server.h"
+#include "watch/watch_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const VerbOption PORT_OPTION = {nullptr, "--port", "N",
+                                "serve on port N (default: 8750; 0: one the system chooses)"};
+const VerbOption LISTEN_OPTION = {nullptr, "--listen", "ADDRESS",
+                                  "listen on ADDRESS instead of 127.0.0.1, with a token"};
+const VerbOption OPEN_OPTION = {nullptr, "--open", nullptr, "open the page in the browser"};
+const int DEFAULT_PORT = 8750;
+const auto LOOK_EVERY = std::chrono::milliseconds(200);
+
+int portOf(const Invocation& invocation) {
+    if (!invocation.has(PORT_OPTION.longName)) return DEFAULT_PORT;
+    const std::string& text = invocation.value(PORT_OPTION.longName);
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 65535) {
+            value = -1;
+            break;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < 0 || value > 65535) {
+        throw CommandLineError{"--port must be a number from 0 to 65535, not '" + text + "'"};
+    }
+    return static_cast<int>(value);
+}
+
+std::string urlOf(const std::string& address, int port, const std::string& token) {
+    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    return "http://" + host + ":" + std::to_string(port) + "/" +
+           (token.empty() ? "" : "?token=" + token);
+}
+
+void checkFolder(const fs::path& sessionDir) {
+    std::error_code error;
+    if (!fs::is_directory(sessionDir.empty() ? fs::path(".") : sessionDir, error)) {
+        failOn(sessionDir.string(), "is not a folder");
+    }
+}
+
+struct Published {
+    std::string markers = "[]";
+    std::string intervals = "[]";
+};
+
+void lookAndPublish(Watcher* watcher, WatchServer* server, Published* published) {
+    watcher->look(WatchClock::now());
+    if (watcher->markersChanged()) published->markers = markersJson(watcher->markers());
+    if (watcher->intervalsChanged()) published->intervals = intervalsJson(watcher->intervals());
+    server->publish(stateJson(watcher->state()), published->markers, published->intervals);
+}
+
+// Ctrl+C is seen at the next look, within 200 ms.
+void watchUntilInterrupted(Watcher* watcher, WatchServer* server) {
+    Published published;
+    auto next = WatchClock::now();
+    while (!interruptionRequested()) {
+        lookAndPublish(watcher, server, &published);
+        next += LOOK_EVERY;
+        if (next < WatchClock::now()) next = WatchClock::now() + LOOK_EVERY;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+int runWatch(const Invocation& invocation) {
+    const int port = portOf(invocation);
+    checkFolder(invocation.sessionDir);
+    const bool listening = invocation.has(LISTEN_OPTION.longName);
+    const std::string address = listening ? invocation.value(LISTEN_OPTION.longName) : "127.0.0.1";
+    const ServerSettings settings{address, port, listening ? makeToken() : std::string()};
+    const std::string shown = invocation.sessionDir.empty() ? "." : invocation.sessionDir.string();
+    Watcher watcher(invocation.sessionDir, inSession(invocation, "markers.txt"),
+                    inSession(invocation, "intervals.txt"), WatchClock::now());
+    WatchServer server(settings);
+    const int bound = server.bind();
+    if (bound < 0) {
+        failOn("", "cannot listen on port " + std::to_string(port) + " of " + address +
+                       ": it is in use or not allowed; choose another with --port");
+    }
+    const std::string url = urlOf(address, bound, settings.token);
+    std::printf("Watching %s at %s (Ctrl+C to stop)\n", shown.c_str(), url.c_str());
+    std::fflush(stdout);
+    watchForInterruption();
+    server.start();
+    if (invocation.has(OPEN_OPTION.longName) && !openInBrowser(url)) {
+        printNote("the browser could not be started; open the address above");
+    }
+    watchUntilInterrupted(&watcher, &server);
+    server.stop();
+    std::printf("Stopped watching %s\n", shown.c_str());
+    return EXIT_DONE;
+}
+
+}  // namespace
+
+Verb watchVerb() {
+    return Verb{"watch",
+                "the recording, live, on a page served to a browser while it is made",
+                "Follows SESSION_DIR while the recorder and the companion write into it and\n"
+                "serves a live page of it: the state of the recording, the last 10 s of\n"
+                "signal, the spectrum of the last 2 s with the band powers, and the index\n"
+                "trace of markers.txt with the intervals of intervals.txt. It may start\n"
+                "before the recorder does, and never writes into SESSION_DIR. It serves on\n"
+                "127.0.0.1 only, unless --listen names another address, for a second screen:\n"
+                "then the address it prints holds a token that every request must carry.\n"
+                "Ctrl+C ends it.",
+                nullptr,
+                {PORT_OPTION, LISTEN_OPTION, OPEN_OPTION},
+                runWatch};
+}

@@ -1,0 +1,111 @@
+// Drives headless Chromium over its DevTools pipe (fd 3 in, fd 4 out, one
+// JSON message per NUL) to look at the live page as a person would: load it,
+// wait by the wall clock, take the trace's picture twice 3 s apart, and
+// read the page's text and every Content-Security-Policy report.
+//   node live_page.js CHROMIUM URL FOLDER
+// Writes trace-1.png, trace-2.png and page.png into FOLDER; then writes
+// FOLDER/stop-server, waits for FOLDER/server-back (the test has started the
+// server again meanwhile) and gives the page 6 s to reconnect by itself.
+// Prints one JSON object: {"text": ..., "textAfter": ..., "violations": [...],
+// "console": [...]}.
+// Ends itself after 60 s whatever happens.
+"use strict";
+
+const { spawn } = require("child_process");
+const fs = require("fs");
+const path = require("path");
+
+const [chromium, url, folder] = process.argv.slice(2);
+const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
+  "--user-data-dir=" + path.join(folder, "profile"), "--window-size=1200,1100", "about:blank"];
+if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
+const log = fs.openSync(path.join(folder, "chromium.log"), "w");
+const browser = spawn(chromium, args, { stdio: ["ignore", log, log, "pipe", "pipe"], detached: true });
+const toBrowser = browser.stdio[3];
+const fromBrowser = browser.stdio[4];
+
+function stopBrowser() {
+  try { process.kill(-browser.pid, "SIGKILL"); } catch (error) { /* gone already */ }
+}
+const limit = setTimeout(() => { console.error("live_page: no answer within 60 s"); stopBrowser(); process.exit(3); }, 60000);
+
+let nextId = 1;
+const waiting = new Map();
+const listeners = [];
+let received = Buffer.alloc(0);
+fromBrowser.on("data", (chunk) => {
+  received = Buffer.concat([received, chunk]);
+  for (let end; (end = received.indexOf(0)) >= 0;) {
+    const message = JSON.parse(received.subarray(0, end).toString("utf8"));
+    received = received.subarray(end + 1);
+    if (message.id !== undefined && waiting.has(message.id)) {
+      const { resolve, reject } = waiting.get(message.id);
+      waiting.delete(message.id);
+      if (message.error) reject(new Error(JSON.stringify(message.error))); else resolve(message.result);
+    } else if (message.method) {
+      listeners.forEach((listener) => listener(message));
+    }
+  }
+});
+
+function send(method, params, sessionId) {
+  const id = nextId++;
+  const message = { id, method, params: params || {} };
+  if (sessionId) message.sessionId = sessionId;
+  toBrowser.write(JSON.stringify(message) + "\0");
+  return new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function main() {
+  const consoleLines = [];
+  const violations = [];
+  listeners.push((message) => {
+    if (message.method === "Log.entryAdded") {
+      const entry = message.params.entry;
+      consoleLines.push(entry.source + ": " + entry.text);
+      if (/Content Security Policy/i.test(entry.text)) violations.push(entry.text);
+    } else if (message.method === "Runtime.exceptionThrown") {
+      consoleLines.push("exception: " + JSON.stringify(message.params.exceptionDetails.exception || {}));
+    }
+  });
+  const { targetId } = await send("Target.createTarget", { url: "about:blank" });
+  const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
+  const on = (method, params) => send(method, params, sessionId);
+  await on("Page.enable");
+  await on("Runtime.enable");
+  await on("Log.enable");
+  await on("Emulation.setDeviceMetricsOverride", { width: 1200, height: 1100, deviceScaleFactor: 1, mobile: false });
+  await on("Page.addScriptToEvaluateOnNewDocument", {
+    source: "window.__violations = []; document.addEventListener('securitypolicyviolation'," +
+      " (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));" });
+  await on("Page.navigate", { url });
+  await sleep(2000);
+  const evaluate = async (expression) =>
+    (await on("Runtime.evaluate", { expression, returnByValue: true })).result.value;
+  const rect = await evaluate("JSON.stringify(document.getElementById('trace').getBoundingClientRect())");
+  const box = JSON.parse(rect);
+  const clip = { x: box.x, y: box.y, width: box.width, height: box.height, scale: 1 };
+  const shot = async (name, options) => {
+    const { data } = await on("Page.captureScreenshot", Object.assign({ format: "png" }, options));
+    fs.writeFileSync(path.join(folder, name), Buffer.from(data, "base64"));
+  };
+  await shot("trace-1.png", { clip });
+  await sleep(3000);
+  await shot("trace-2.png", { clip });
+  await shot("page.png", {});
+  const text = await evaluate("document.body.innerText");
+  fs.writeFileSync(path.join(folder, "stop-server"), "");
+  while (!fs.existsSync(path.join(folder, "server-back"))) await sleep(100);
+  await sleep(6000);
+  const textAfter = await evaluate("document.body.innerText");
+  const reported = await evaluate("window.__violations");
+  process.stdout.write(JSON.stringify({ text, textAfter, violations: violations.concat(reported || []),
+    console: consoleLines }) + "\n");
+  await send("Browser.close").catch(() => {});
+}
+
+main().then(() => { clearTimeout(limit); stopBrowser(); process.exit(0); },
+  (error) => { console.error("live_page: " + error.message); clearTimeout(limit); stopBrowser(); process.exit(2); });

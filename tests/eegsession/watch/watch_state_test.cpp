@@ -1,0 +1,150 @@
+// The state as /state.json writes it: every name the page reads, the counts
+// of windows and samples, the spectrum from 1,024 samples on, the rate, and
+// texts escaped.
+#include "watch/state_json.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "process_runner.h"
+#include "session_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void append(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bytes;
+}
+
+std::string lines(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += eegtest::recorderText(k % 64 - 32) + "\t0\n";
+    return text;
+}
+
+// The value of a member with a plain value ("name":value).
+std::string member(const std::string& json, const std::string& name) {
+    const std::regex pattern("\"" + name + "\":(null|-?[0-9.e+-]+|\"[^\"]*\")");
+    std::smatch match;
+    return std::regex_search(json, match, pattern) ? match[1].str() : "<missing>";
+}
+
+struct StateCase {
+    const char* what;
+    std::vector<int> windowLines;
+    int current;
+    int complete;
+    int inCurrent;
+    long long total;
+    bool spectrum;
+};
+
+TEST(WatchState, CountsAndTheSpectrumFollowTheWindows) {
+    const StateCase cases[] = {
+        {"no window", {}, 0, 0, 0, 0, false},
+        {"1,023 samples", {1023}, 1, 0, 1023, 1023, false},
+        {"1,024 samples", {1024}, 1, 0, 1024, 1024, true},
+        {"one full window", {5120}, 1, 1, 5120, 5120, true},
+        {"into the third", {5120, 5120, 7}, 3, 2, 7, 10247, true},
+    };
+    const auto start = WatchClock::now();
+    for (const StateCase& c : cases) {
+        const fs::path session = eegtest::freshFolder() / c.what;
+        fs::create_directories(session / "window_files");
+        for (std::size_t k = 0; k < c.windowLines.size(); ++k) {
+            append(session / "window_files" / ("w" + std::to_string(k + 1)), lines(c.windowLines[k]));
+        }
+        Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
+        watcher.look(start + std::chrono::milliseconds(300));
+        const std::string json = stateJson(watcher.state());
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(member(json, "session"), "\"" + std::string(c.what) + "\"");
+        EXPECT_EQ(member(json, "current_window"), std::to_string(c.current));
+        EXPECT_EQ(member(json, "windows_complete"), std::to_string(c.complete));
+        EXPECT_EQ(member(json, "samples_in_current"), std::to_string(c.inCurrent));
+        EXPECT_EQ(member(json, "samples_total"), std::to_string(c.total));
+        EXPECT_EQ(member(json, "rate_hz"), "null");
+        EXPECT_EQ(member(json, "seconds_since_sample"), c.total > 0 ? "0" : "null");
+        EXPECT_EQ(member(json, "markers"), "0");
+        EXPECT_EQ(member(json, "last_marker"), "null");
+        EXPECT_EQ(member(json, "error"), "null");
+        const long long kept = std::min<long long>(c.total, 5120);
+        EXPECT_EQ(watcher.state().signal.size(), static_cast<std::size_t>(kept));
+        EXPECT_NE(json.find("\"signal\":{\"first_sample\":" + std::to_string(c.total - kept) + ",\"uv\":["),
+                  std::string::npos);
+        const std::string spectrumStart = "\"spectrum\":{\"first_sample\":" + std::to_string(c.total - 1024);
+        EXPECT_EQ(json.find(spectrumStart) != std::string::npos, c.spectrum) << json.substr(0, 300);
+        EXPECT_EQ(json.find("\"spectrum\":null") != std::string::npos, !c.spectrum);
+    }
+}
+
+TEST(WatchState, TheRateCountsTheSamplesOfTheLastTwoSeconds) {
+    const fs::path session = eegtest::freshFolder();
+    const fs::path w1 = session / "window_files" / "w1";
+    append(w1, "");
+    const auto start = WatchClock::now();
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+    Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
+    watcher.look(at(500));
+    EXPECT_FALSE(watcher.state().rateHz.has_value());
+    EXPECT_FALSE(watcher.state().secondsSinceSample.has_value());
+    for (int ms = 1000; ms <= 4000; ms += 250) {
+        append(w1, lines(128));  // 512 a second
+        watcher.look(at(ms));
+    }
+    ASSERT_TRUE(watcher.state().rateHz.has_value());
+    EXPECT_NEAR(*watcher.state().rateHz, 512.0, 1e-9);
+    watcher.look(at(5000));
+    EXPECT_NEAR(*watcher.state().secondsSinceSample, 1.0, 1e-9);
+    watcher.look(at(6001));
+    EXPECT_EQ(*watcher.state().rateHz, 0.0);
+    EXPECT_NEAR(*watcher.state().secondsSinceSample, 2.001, 1e-9);
+}
+
+TEST(WatchState, MarkersTheLastMarkerAndTheError) {
+    const fs::path session = eegtest::freshFolder();
+    append(session / "window_files" / "w1", "21.97\t0\n\"<x>\"\n");
+    append(session / "markers.txt", "1 0.5\n2 0.125\n");
+    const auto start = WatchClock::now();
+    Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
+    watcher.look(start);
+    const std::string json = stateJson(watcher.state());
+    EXPECT_EQ(member(json, "markers"), "2");
+    EXPECT_NE(json.find("\"last_marker\":{\"window\":2,\"index\":0.125}"), std::string::npos);
+    const std::string w1 = (session / "window_files" / "w1").string();
+    EXPECT_NE(json.find(":2: does not read as a window line"), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"<x>\""), std::string::npos);
+    EXPECT_EQ(markersJson(watcher.markers()), "[[1,0.5],[2,0.125]]");
+}
+
+TEST(WatchState, IntervalsAndTextsAsJson) {
+    const std::vector<IntervalRecord> intervals = {
+        {0, 30, "eyes \"closed\"\\", 1}, {30, 60, std::string("caf\xe9 <b>\t"), 2}};
+    EXPECT_EQ(intervalsJson(intervals),
+              "[[0,30,\"eyes \\\"closed\\\"\\\\\"],[30,60,\"caf\xc3\xa9 \\u003cb\\u003e\\u0009\"]]");
+    EXPECT_EQ(intervalsJson({}), "[]");
+    EXPECT_EQ(markersJson({{3, std::stof("nan")}, {4, 0.1f}}), "[[3,null],[4,0.1]]");
+}
+
+// Every count's microvolts read back to exactly count * 0.2197265625.
+TEST(WatchState, TheSignalIsWrittenExactlyInMicrovolts) {
+    WatchState state;
+    for (int count = -32768; count <= 32767; ++count) state.signal.push_back(static_cast<std::int16_t>(count));
+    const std::string json = stateJson(state);
+    std::size_t at = json.find("\"uv\":[") + 6;
+    for (int count = -32768; count <= 32767; ++count) {
+        char* end = nullptr;
+        const double value = std::strtod(json.c_str() + at, &end);
+        ASSERT_EQ(value, count * MICROVOLTS_PER_COUNT) << count << ": " << json.substr(at, 20);
+        at = static_cast<std::size_t>(end - json.c_str()) + 1;
+    }
+    EXPECT_NE(json.find("[-7200,-7199.7802734375,"), std::string::npos);
+    EXPECT_NE(json.find(",-0.2197265625,0,0.2197265625,0.439453125,"), std::string::npos);
+}
+
+}  // namespace
