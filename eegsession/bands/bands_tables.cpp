@@ -42,7 +42,9 @@ void noteCutIntervals(const SessionFile& file, const std::vector<IntervalRecord>
         const std::string where = file.path.string() + ":" + std::to_string(records[k].line) +
                                   ": interval " + std::to_string(k + 1) + " ";
         if (span.range.end == span.range.first) {
-            printNote(where + "starts after the recording's end at " + end + " s; it has no samples");
+            const char* const how =
+                span.range.first == spans.all.range.end ? "starts at" : "starts after";
+            printNote(where + how + " the recording's end at " + end + " s; it has no samples");
         } else {
             printNote(where + "runs past the recording's end at " + end +
                       " s; its figures are those of its " +

@@ -24,11 +24,17 @@ std::string why(const std::vector<PageInterval>& intervals, std::size_t k) {
     if (k == 0 || stepOf(interval.startSeconds) < 1) return start + ", before 10 s";
     const PageInterval& previous = intervals[k - 1];
     const std::string other = "interval " + std::to_string(previous.number);
-    if (stepOf(interval.startSeconds) < stepOf(previous.endSeconds)) {
+    if (interval.startSeconds < previous.endSeconds) {
         return start + ", before " + other + " ends at " + inSeconds(previous.endSeconds);
     }
-    return start + ", before the analyser leaves " + other + ", which does not end after its " +
-           "start, at " + inSeconds(stepLeaving(previous) * 10);
+    const std::string leaves = start + ", before the analyser leaves " + other + " at " +
+                               inSeconds(stepLeaving(previous) * 10);
+    if (previous.endSeconds <= previous.startSeconds) {
+        return leaves + ", which does not end after its start";
+    }
+    // In seconds it ends after its start, but within the same ten-second step.
+    return leaves + ", a step after its start (its end, " + inSeconds(previous.endSeconds) +
+           ", lies in the step of its start)";
 }
 
 }  // namespace
@@ -49,8 +55,9 @@ std::string neverEnteredNote(const std::vector<PageInterval>& intervals) {
     const PageInterval& interval = intervals[k];
     const bool more = k + 1 < intervals.size();
     return "<p class=\"note never\">The analyser never enters interval " +
-           std::to_string(interval.number) + " (" + fileText(interval.description) + "): " +
-           why(intervals, k) +
+           std::to_string(interval.number) + " (" + fileText(interval.description) +
+           "): " + why(intervals, k) +
            " (it takes the intervals in file order, in ten-second steps). The report has no line "
-           "for it" + (more ? " or for any interval after it" : "") + ".</p>\n";
+           "for it" +
+           (more ? " or for any interval after it" : "") + ".</p>\n";
 }

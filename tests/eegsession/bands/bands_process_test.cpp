@@ -124,6 +124,34 @@ TEST(BandsTables, GoldenSessionsWindowsTableAgreesWithItsWindows) {
     }
 }
 
+struct EmptyAtTheEndCase {
+    const char* what;
+    const char* interval;  // a record of the intervals file
+    const char* note;
+};
+
+void PrintTo(const EmptyAtTheEndCase& c, std::ostream* out) { *out << c.what; }
+
+class BandsIntervalWithoutSamples : public ::testing::TestWithParam<EmptyAtTheEndCase> {};
+
+TEST_P(BandsIntervalWithoutSamples, IsNotedAsWhereItStarts) {
+    const EmptyAtTheEndCase& c = GetParam();
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSignalWindows(folder, {{{10, 50}}, 0, 0}, {5120, 1024});
+    writeFile(folder / "intervals.txt", c.interval);
+    const Outcome run = runIn(folder, {"bands"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, textMode(std::string("eegsession: note: intervals.txt:1: interval 1 ") +
+                                c.note + " the recording's end at 12 s; it has no samples\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BandsIntervalWithoutSamples,
+    ::testing::Values(EmptyAtTheEndCase{"start at the end", "12 20 1 1 0 0 at\n", "starts at"},
+                      EmptyAtTheEndCase{"start past the end", "13 20 1 1 0 0 after\n",
+                                        "starts after"}),
+    NameByWhat());
+
 TEST(BandsTables, FilesAreFoundAsNamed) {
     const fs::path folder = eegtest::freshFolder();
     eegtest::writeSignalWindows(folder / "rec", {{{10, 50}}, 0, 0}, {5120, 1024});

@@ -65,13 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReachCase{"overlap in the middle", {{100, 200}, {300, 400}, {250, 500}, {600, 700}}, 3,
                   "it starts at 250 s, before interval 2 ends at 400 s"},
         ReachCase{"after an empty interval in its step", {{50, 50}, {55, 100}}, 2,
-                  "it starts at 55 s, before the analyser leaves interval 1, which does not end "
-                  "after its start, at 60 s"},
+                  "it starts at 55 s, before the analyser leaves interval 1 at 60 s, which does "
+                  "not end after its start"},
+        ReachCase{"after an interval within one step, at its end", {{20, 25}, {25, 40}}, 2,
+                  "it starts at 25 s, before the analyser leaves interval 1 at 30 s, a step after "
+                  "its start (its end, 25 s, lies in the step of its start)"},
+        ReachCase{"after an interval within one step, before its end", {{300, 305}, {302, 700}},
+                  2, "it starts at 302 s, before interval 1 ends at 305 s"},
         ReachCase{"after an empty interval a step on", {{50, 50}, {60, 100}}, 0, ""},
         ReachCase{"after a backward interval", {{50, 40}, {60, 100}}, 0, ""},
         ReachCase{"after a backward interval in its step", {{57, 20}, {58, 100}}, 2,
-                  "it starts at 58 s, before the analyser leaves interval 1, which does not end "
-                  "after its start, at 60 s"},
+                  "it starts at 58 s, before the analyser leaves interval 1 at 60 s, which does "
+                  "not end after its start"},
         ReachCase{"out of order", {{10, 100}, {5, 200}, {300, 400}}, 2,
                   "it starts at 5 s, before 10 s"},
         ReachCase{"only the first one counts", {{100, 200}, {150, 300}, {10, 20}}, 2,
