@@ -181,7 +181,7 @@ EdfExportSummary stageRecording(const BidsRequest& request, Staging* staging) {
     writeStaged(staging, recordingFile(name, "eeg.json"), eegSidecar(facts));
     writeStaged(staging, recordingFile(name, "channels.tsv"), channelsTable(request.channel));
     writeStaged(staging, recordingFile(name, "events.tsv"),
-                eventsTable(summary.annotations, summary.markers, summary.dropped));
+                eventsTable(summary));
     if (request.withSource) stageSource(request, summary.windows, staging);
     return summary;
 }

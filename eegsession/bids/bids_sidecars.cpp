@@ -57,12 +57,16 @@ std::string channelsTable(const std::string& channel) {
         TsvTable{{"name", "type", "units", "status"}, {{channel, "EEG", "\xC2\xB5V", "good"}}});
 }
 
-std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers,
-                        const std::vector<DroppedSignal>& dropped) {
+std::string eventsTable(const EdfExportSummary& summary) {
     std::vector<EventRow> rows;
-    for (std::size_t k = 0; k < annotations.size(); ++k) rows.push_back(eventOf(annotations[k], k < markers));
-    for (const DroppedSignal& gap : dropped) {
+    for (std::size_t k = 0; k < summary.annotations.size(); ++k) {
+        rows.push_back(eventOf(summary.annotations[k], k < summary.markers));
+    }
+    for (const DroppedSignal& gap : summary.dropped) {
         rows.push_back({gap.onset, 0, "dropped", std::to_string(gap.seconds)});
+    }
+    if (summary.paddingSamples > 0) {
+        rows.push_back({summary.samples, summary.paddingSamples, PADDING_TEXT, "n/a"});
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const EventRow& a, const EventRow& b) { return a.onset < b.onset; });
@@ -115,12 +119,13 @@ std::vector<JsonMember> eventsDictionary() {
                        "{\n    \"LongName\": \"Event category\",\n"
                        "    \"Description\": \"TAV for a marker of the companion program, one "
                        "every 10 s; dropped where the recorder left out more than 1 s of poor "
-                       "signal in the 10 s window that starts here; otherwise the description of "
-                       "an interval of the session\"\n"
+                       "signal in the 10 s window that starts here; BAD_padding for the zeros "
+                       "that complete the EDF file's last second after the signal's end; "
+                       "otherwise the description of an interval of the session\"\n"
                        "  }"),
             jsonMember("value",
                        "{\n    \"Description\": \"A TAV marker's value with four decimals, or "
                        "invalid where the companion marked the 10 s invalid (-2); for dropped, the "
                        "seconds of the clock dropped, to the whole second; n/a for an "
-                       "interval\"\n  }")};
+                       "interval and for BAD_padding\"\n  }")};
 }

@@ -12,6 +12,7 @@
 #include "bids/json_text.h"
 #include "bids/tsv_table.h"
 #include "edf/edf_annotations.h"
+#include "edf/edf_export.h"
 #include "edf/edf_writer.h"
 
 struct RecordingFacts {
@@ -25,10 +26,12 @@ std::string eegSidecar(const RecordingFacts& facts);
 std::string channelsTable(const std::string& channel);
 
 // onset, duration, trial_type, value; one row an annotation, sorted by onset.
-// The first `markers` annotations are markers ("TAV " and the value's text);
-// each dropped stretch is a "dropped" event of duration 0, its seconds the value.
-std::string eventsTable(const std::vector<Annotation>& annotations, std::size_t markers,
-                        const std::vector<DroppedSignal>& dropped);
+// The export's annotations: the first of them markers ("TAV" and the value's
+// text), then the intervals; each dropped stretch a "dropped" event of
+// duration 0, its seconds the value; and the zeros after the signal's end,
+// as in the EDF file, BAD_padding, so that a reader that takes its
+// annotations from this table rejects them too.
+std::string eventsTable(const EdfExportSummary& summary);
 
 // "YYYY-MM-DDThh:mm:ss".
 std::string acquisitionTime(const EdfStart& start);

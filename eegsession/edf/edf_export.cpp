@@ -151,8 +151,12 @@ Recording measureRecording(const fs::path& sessionDir) {
 
 // The zeros that complete the last data record, marked so that MNE-Python's
 // rejection by annotation leaves them out.
+long long paddingOf(const Recording& recording) {
+    return recording.records * SAMPLES_PER_SECOND - recording.samples;
+}
+
 void addPadding(const Recording& recording, std::vector<Annotation>* written) {
-    const long long padding = recording.records * SAMPLES_PER_SECOND - recording.samples;
+    const long long padding = paddingOf(recording);
     if (padding > 0) written->push_back(Annotation{recording.samples, padding, PADDING_TEXT});
 }
 
@@ -252,5 +256,5 @@ EdfExportSummary exportEdf(const EdfExportRequest& request) {
     output.commit();
     return EdfExportSummary{recording.windows,    recording.samples, annotations.markers,
                             annotations.intervals, start,            std::move(annotations.list),
-                            dropped};
+                            dropped,              paddingOf(recording)};
 }

@@ -38,6 +38,9 @@ struct EdfExportSummary {
     std::vector<Annotation> annotations;
     // Written after them, at their windows' onsets.
     std::vector<DroppedSignal> dropped;
+    // The zeros that complete the last data record after the signal's end
+    // (annotated BAD_padding in the file).
+    long long paddingSamples;
 };
 
 // Throws SessionError for bad input or a failed write; notes go to standard error.

@@ -89,7 +89,8 @@ TEST(BidsAdd, WritesTheRecordingItsSidecarsAndItsRows) {
               "0\t10\tTAV\t0.3333\n"
               "0\t10\tcaf\xC3\xA9 \"cr\xC3\xA8me\"\tn/a\n"
               "2\t2\tna\xC3\xAFve 'single'\tn/a\n"
-              "10\t10\tTAV\tinvalid\n");
+              "10\t10\tTAV\tinvalid\n"
+              "11.3671875\t0.6328125\tBAD_padding\tn/a\n");
     EXPECT_EQ(readFile(ds / "sub-01" / "sub-01_scans.tsv"),
               "filename\tacq_time\neeg/sub-01_task-rest_eeg.edf\t2026-12-21T01:02:03\n");
     EXPECT_EQ(readFile(ds / "participants.tsv"), "participant_id\nsub-01\n");
@@ -112,7 +113,8 @@ TEST(BidsAdd, DroppedSignalIsAnEventAtItsWindowsOnset) {
               "0\t10\tcaf\xC3\xA9 \"cr\xC3\xA8me\"\tn/a\n"
               "2\t2\tna\xC3\xAFve 'single'\tn/a\n"
               "10\t10\tTAV\tinvalid\n"
-              "10\t0\tdropped\t13\n");
+              "10\t0\tdropped\t13\n"
+              "11.3671875\t0.6328125\tBAD_padding\tn/a\n");
 }
 
 TEST(BidsAdd, TheRecordingIsTheEdfVerbsFileAndTheSourceIsCopiedUnchanged) {
@@ -276,7 +278,8 @@ TEST(BidsAdd, ReplaceReplacesTheRecordingsFilesAndRowAndNothingElse) {
               std::string::npos);
     EXPECT_EQ(readFile(ds / "sub-01/eeg/sub-01_task-rest_events.tsv"),
               "onset\tduration\ttrial_type\tvalue\n0\t10\tcaf\xC3\xA9 \"cr\xC3\xA8me\"\tn/a\n"
-              "2\t2\tna\xC3\xAFve 'single'\tn/a\n");
+              "2\t2\tna\xC3\xAFve 'single'\tn/a\n"
+              "20.1953125\t0.8046875\tBAD_padding\tn/a\n");
     EXPECT_FALSE(fs::exists(ds / "sourcedata" / "sub-01" / "sub-01_task-rest"));
     EXPECT_EQ(datasetFiles(ds / "sub-02"), otherBefore);
     EXPECT_EQ(namesIn(ds), (std::vector<std::string>{"README", "dataset_description.json",

@@ -94,13 +94,14 @@ def recording_problems(edf):
     if raw.get_data(reject_by_annotation="omit", verbose="error").shape[1] != samples:
         problems.append("%s: rejection by annotation does not leave the recording's %d samples"
                         % (edf, samples))
-    # The end of the signal and the zeros after it belong to the EDF file's
-    # records, not to the recording the events table describes.
+    # The end of the signal belongs to the EDF file's records, not to the
+    # recording the events table describes; the zeros after it are in both,
+    # so that a reader of either rejects them.
     annotations = mne.read_annotations(edf)
     from_edf = sorted((onset, duration, as_tsv_cell(text)) for onset, duration, text in
                       zip(annotations.onset.tolist(), annotations.duration.tolist(),
                           annotations.description.tolist())
-                      if text not in ("Signal ends", "BAD_padding"))
+                      if text != "Signal ends")
     events = read_table(base + "_events.tsv", problems)
     # An interval without a description is an annotation without text in the
     # EDF file, which MNE does not list; the table says n/a for it.
