@@ -205,11 +205,13 @@
       if (value < lows[column]) lows[column] = value;
       if (value > highs[column]) highs[column] = value;
     }
+    // A few markers get dots seen from across the room; a day's, one bar a pixel column.
+    const dot = Math.min(8, Math.max(3, (area.right - area.left) / count / 2));
     c.fillStyle = "#2d6a2d";
     for (let column = 0; column < columns; column++) {
       if (lows[column] > highs[column]) continue;
       const top = y(highs[column]), bottom = y(lows[column]);
-      c.fillRect(area.left + column, top - 1.5, 2, Math.max(3, bottom - top + 3));
+      c.fillRect(area.left + column - dot / 2 + 1, top - dot / 2, dot, bottom - top + dot);
     }
   }
 
