@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../bids/dataset_files.h"
 #include "process_runner.h"
 #include "verb_cases.h"
@@ -75,6 +77,29 @@ void addForeignRecording(const fs::path& dataset, const std::string& subject, co
     writeMakingFolders(folder / (base + "_eeg.edf"), foreignEdfBytes(edf));
     writeFile(folder / (base + "_channels.tsv"), "name\ttype\tunits\n" + channels);
     writeFile(folder / (base + "_events.tsv"), "onset\tduration\ttrial_type\n" + events);
+}
+
+std::vector<std::vector<std::string>> tableOf(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the report in Windows' text mode
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+            cells.push_back(line.substr(at, tab - at));
+        }
+        cells.push_back(line.substr(at));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::map<std::string, std::string> named(const std::vector<std::vector<std::string>>& table, std::size_t row) {
+    std::map<std::string, std::string> cells;
+    for (std::size_t c = 0; c < table[0].size(); ++c) cells[table[0][c]] = table[row].at(c);
+    return cells;
 }
 
 }  // namespace eegtest

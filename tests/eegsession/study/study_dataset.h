@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,10 @@ extern const char* const SHARED_PARTICIPANTS;
 // its channels table (`channels`: TSV rows after the header) and events table.
 void addForeignRecording(const std::filesystem::path& dataset, const std::string& subject,
                          const ForeignEdf& edf, const std::string& channels, const std::string& events);
+
+// A tab-separated text's rows of cells (a report's CRLF taken as LF), and a
+// row's cells by the header's names.
+std::vector<std::vector<std::string>> tableOf(const std::string& text);
+std::map<std::string, std::string> named(const std::vector<std::vector<std::string>>& table, std::size_t row);
 
 }  // namespace eegtest

@@ -22,32 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using eegtest::readFile;
 using eegtest::writeFile;
+using eegtest::named;
+using eegtest::tableOf;
 
 const char* const OUTPUT = "derivatives/eegsession-study";
-
-std::vector<std::vector<std::string>> tableOf(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // the report in Windows' text mode
-        std::vector<std::string> cells;
-        std::size_t at = 0;
-        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
-            cells.push_back(line.substr(at, tab - at));
-        }
-        cells.push_back(line.substr(at));
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-// A row's cells by the header's names.
-std::map<std::string, std::string> named(const std::vector<std::vector<std::string>>& table, std::size_t row) {
-    std::map<std::string, std::string> cells;
-    for (std::size_t c = 0; c < table[0].size(); ++c) cells[table[0][c]] = table[row].at(c);
-    return cells;
-}
 
 class StudyRun : public ::testing::Test {
   protected:
