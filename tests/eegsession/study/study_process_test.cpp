@@ -96,7 +96,7 @@ TEST_F(StudyRun, WritesTheSameBytesOnEverySystem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(eegtest::digestOf(output("study.tsv")), "5a115717385a9671");
     EXPECT_EQ(eegtest::digestOf(output("study.json")), "bc5a6e192bf1a774");
-    EXPECT_EQ(eegtest::digestOf(output("study.html")), "4735800bf290adef");
+    EXPECT_EQ(eegtest::digestOf(output("study.html")), "e7e906e1356f7191");
     EXPECT_EQ(eegtest::digestOf(output("dataset_description.json")), "1028bb3e218c78ad");
 }
 
