@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/text_encoding.h"
 #include "study/study_table.h"
 #include "view/page_text.h"
 
@@ -155,15 +156,19 @@ std::string fitted(const std::string& name, double room) {
 // name is the label's title.
 std::string conditionLabels(const std::vector<std::string>& conditions) {
     const double column = (WIDTH - LEFT - RIGHT) / static_cast<double>(std::max<std::size_t>(conditions.size(), 1));
+    std::vector<std::string> names;
     bool staggered = false;
-    for (const std::string& name : conditions) staggered = staggered || textWidthEm(name) * TICK_SIZE > column - 4;
+    for (const std::string& condition : conditions) {
+        names.push_back(textAsUtf8(condition));
+        staggered = staggered || textWidthEm(names.back()) * TICK_SIZE > column - 4;
+    }
     std::string svg;
-    for (std::size_t c = 0; c < conditions.size(); ++c) {
+    for (std::size_t c = 0; c < names.size(); ++c) {
         const double x = conditionX(c, conditions.size());
         const double room = std::min(staggered ? 2 * column : column, 2 * std::min(x, WIDTH - x)) - 4;
         const double y = HEIGHT - BOTTOM + (staggered && c % 2 == 1 ? 30 : 16);
         svg += "<text class=\"tick\" x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\"><title>" +
-               escaped(conditions[c]) + "</title>" + escaped(fitted(conditions[c], room)) + "</text>\n";
+               escaped(names[c]) + "</title>" + escaped(fitted(names[c], room)) + "</text>\n";
     }
     return svg;
 }
@@ -248,7 +253,7 @@ std::string summaryTable(const StudyData& data, const std::vector<std::string>& 
     }
     html += "</tr>\n";
     for (const std::string& condition : conditions) {
-        html += "<tr><td>" + escaped(condition) + "</td>";
+        html += "<tr><td>" + fileText(condition) + "</td>";
         for (const std::string& figure : PAGE_FIGURES) {
             const SubjectSummary s = summarize(known(subjectMeans(data, figure, condition)));
             html += "<td class=\"num\">" + std::to_string(s.subjects) + "</td>" + cell(s.subjects >= 1, s.mean) +

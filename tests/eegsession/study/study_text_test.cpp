@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "study/study_page.h"
+#include "session/text_encoding.h"
 #include "study/study_table.h"
 #include "view/page_text.h"
 
@@ -203,6 +204,31 @@ TEST(StudyPage, ConditionLabelsFitTheirPlaces) {
         }
         EXPECT_EQ(shown, names.size());
     }
+}
+
+// Another tool may write its events in Windows-1252; the page is UTF-8
+// whatever the bytes of a condition's name.
+TEST(StudyPage, ConditionNamesInAnotherEncodingAreUtf8) {
+    StudyData data{{}, {}, 1, {}, {}, std::string()};
+    data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6}), row("01", "eyes open", 9, 2, 10, {12, 0, 3, 3, 6})};
+    const std::string page = renderStudyPage(data, "d");
+    EXPECT_TRUE(isValidUtf8(page));
+    EXPECT_EQ(count(page, "Augen zu \xC3\xB6"), 4u * 2u + 1u) << "four charts' labels and titles, and the table";
+}
+
+// Another tool's tables may be in Windows-1252; study.tsv is UTF-8, as BIDS
+// and pandas read it, with nothing lost.
+TEST(StudyTable, TextInAnotherEncodingIsWrittenAsUtf8) {
+    StudyData data{{}, {}, 1, {"gr\xFCppe"}, {{"sub-01", {"M\xFCller"}}}, std::string()};
+    data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6})};
+    const std::string table = studyTable(data);
+    EXPECT_TRUE(isValidUtf8(table));
+    const std::vector<std::string> header = cells(lines(table)[0]);
+    const std::vector<std::string> first = cells(lines(table)[1]);
+    EXPECT_EQ(header.back(), "gr\xC3\xBCppe");
+    EXPECT_EQ(first[4], "Augen zu \xC3\xB6");
+    EXPECT_EQ(first.back(), "M\xC3\xBCller");
+    EXPECT_TRUE(isValidUtf8(studyDictionary(data)));
 }
 
 }  // namespace
