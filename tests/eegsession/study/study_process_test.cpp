@@ -110,6 +110,9 @@ TEST_F(StudyRun, DashOWritesTheSameTableElsewhereAndNamesTheDataset) {
     EXPECT_NE(description.find("\"DatasetType\": \"derivative\""), std::string::npos) << description;
     EXPECT_NE(description.find("\"URL\": \"file://"), std::string::npos) << description;
     EXPECT_NE(description.find("/dataset\""), std::string::npos) << description;
+    // Run inside the dataset, which is then ".", the URL names it the same.
+    ASSERT_EQ(eegtest::runVerbIn(EEGSESSION_PROGRAM, dataset_, {"study", "-o", "../inside"}).status, 0);
+    EXPECT_EQ(readFile(root_ / "inside" / "dataset_description.json"), description);
 }
 
 // Thresholds move markers between the bands: with both at 0.5 nothing is
