@@ -35,7 +35,8 @@ eegtest::SignalContent content(double alpha, double beta) {
 
 // The first starts inside a window and the last runs past the signal's end
 // (23 windows and 3000 samples); the second session's last ends exactly at
-// its end, and its eyes closed has two intervals, which pool.
+// its end, its eyes closed has two intervals, which pool, and it has signal
+// dropped.
 std::vector<eegtest::StudySession> sessions() {
     return {
         {"01", "", "rest", "", content(35, 6), 24, 3000, markersOf(24, 0),
@@ -64,11 +65,29 @@ std::map<std::string, std::map<std::string, std::string>> singleIntervalRows(con
     return rows;
 }
 
+// The second session's fourth window closed 15 s after the third, so bids
+// writes a dropped event of 5 s at 30 s, which is no condition.
+void closeWithADrop(std::size_t k, const fs::path& folder) {
+    if (k != 1) return;
+    std::vector<double> closed;
+    for (int w = 1; w <= 30; ++w) closed.push_back(10.0 * w + (w >= 4 ? 5.0 : 0.0));
+    eegtest::closeWindowsAt(folder, 1.7e9, closed);
+}
+
+// The conditions of a subject's rows.
+std::set<std::string> conditionsOf(const Table& study, const std::string& subject) {
+    std::set<std::string> conditions;
+    for (std::size_t r = 1; r < study.size(); ++r) {
+        if (study[r][0] == "sub-" + subject) conditions.insert(study[r][4]);
+    }
+    return conditions;
+}
+
 class StudyAgainstTheSessionsTools : public ::testing::Test {
   protected:
     void SetUp() override {
         root_ = eegtest::freshFolder();
-        eegtest::makeDataset(EEGSESSION_PROGRAM, root_, root_ / "dataset", sessions());
+        eegtest::makeDataset(EEGSESSION_PROGRAM, root_, root_ / "dataset", sessions(), closeWithADrop);
         const eegtest::VerbOutcome run = eegtest::runVerbIn(EEGSESSION_PROGRAM, root_, {"study", "dataset"});
         ASSERT_EQ(run.status, 0) << run.err;
         study_ = tableOf(readFile(root_ / "dataset" / "derivatives" / "eegsession-study" / "study.tsv"));
@@ -85,8 +104,10 @@ TEST_F(StudyAgainstTheSessionsTools, OneIntervalIsItsLineOfTheBandsIntervalsTabl
         ASSERT_EQ(bands.status, 0) << bands.err;
         const Table lines = tableOf(readFile(session(k) / "bands-intervals.tsv"));
         auto rows = singleIntervalRows(study_, sessions()[k].subject);
+        std::set<std::string> descriptions;
         for (std::size_t l = 1; l < lines.size(); ++l) {
             auto line = named(lines, l);
+            if (line["interval"] != "n/a") descriptions.insert(unquoted(line["description"]));
             const auto row = rows.find(unquoted(line["description"]));
             if (row == rows.end()) continue;
             auto cells = row->second;
@@ -96,10 +117,13 @@ TEST_F(StudyAgainstTheSessionsTools, OneIntervalIsItsLineOfTheBandsIntervalsTabl
             for (const char* column : BAND_COLUMNS) EXPECT_EQ(cells[column], line[column]) << what << " " << column;
             compared.insert(what);
         }
+        EXPECT_EQ(conditionsOf(study_, sessions()[k].subject), descriptions) << "the intervals' and no others";
     }
     const std::set<std::string> expected = {"01 arithmetic", "01 eyes closed", "01 eyes open", "02 arithmetic",
                                             "02 eyes open"};
     EXPECT_EQ(compared, expected);
+    const std::string events = readFile(root_ / "dataset" / "sub-02" / "eeg" / "sub-02_task-rest_events.tsv");
+    EXPECT_NE(events.find("30\t0\tdropped\t5\n"), std::string::npos) << events;
 }
 
 // The report's columns: Desc, Length, Invalid, Low, Middle, High; a line the

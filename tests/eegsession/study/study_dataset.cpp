@@ -52,7 +52,8 @@ std::vector<StudySession> sharedStudySessions() {
 }
 
 void makeDataset(const fs::path& program, const fs::path& work, const fs::path& dataset,
-                 const std::vector<StudySession>& sessions) {
+                 const std::vector<StudySession>& sessions,
+                 const std::function<void(std::size_t k, const fs::path& folder)>& beforeAdd) {
     for (std::size_t k = 0; k < sessions.size(); ++k) {
         const StudySession& s = sessions[k];
         const fs::path folder = work / ("session" + std::to_string(k + 1));
@@ -61,6 +62,7 @@ void makeDataset(const fs::path& program, const fs::path& work, const fs::path& 
         writeSignalWindows(folder, s.content, lines);
         writeFile(folder / "markers.txt", s.markers);
         writeFile(folder / "intervals.txt", s.intervals);
+        if (beforeAdd) beforeAdd(k, folder);
         Arguments arguments = {"bids", folder.string(), "--dataset", dataset.string(), "--subject", s.subject,
                                "--task", s.task, "--start", "2026-01-05 09:00:00"};
         if (!s.session.empty()) arguments.insert(arguments.end(), {"--session", s.session});

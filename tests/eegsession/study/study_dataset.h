@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,9 +34,11 @@ struct StudySession {
 std::vector<StudySession> sharedStudySessions();
 
 // Makes `dataset` from the sessions (each written under `work`), with the
-// bids verb of `program`; fails the test on any error.
+// bids verb of `program`; fails the test on any error. `beforeAdd`, when
+// given, may change session k's folder before it is added.
 void makeDataset(const std::filesystem::path& program, const std::filesystem::path& work,
-                 const std::filesystem::path& dataset, const std::vector<StudySession>& sessions);
+                 const std::filesystem::path& dataset, const std::vector<StudySession>& sessions,
+                 const std::function<void(std::size_t k, const std::filesystem::path& folder)>& beforeAdd = {});
 
 // participants.tsv as another tool keeps it: age, group and handedness after
 // participant_id, one row a subject of the shared study.
