@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../../bandstats/case_name.h"
+#include "../bids/dataset_files.h"
 #include "process_runner.h"
 #include "session_fixture.h"
 #include "study_dataset.h"
@@ -354,6 +355,26 @@ TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
 }  // namespace
 
 namespace {
+
+// BIDS allows EEG in other formats too; a laboratory that has some should
+// hear that they were left out, not find them missing.
+TEST_F(StudyRun, RecordingsInOtherFormatsAreSkippedWithANote) {
+    for (const char* file : {"sub-05/eeg/sub-05_task-rest_eeg.bdf", "sub-06/eeg/sub-06_task-rest_eeg.vhdr",
+                             "sub-06/eeg/sub-06_task-rest_eeg.eeg", "sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set"}) {
+        eegtest::writeMakingFolders(dataset_ / file, "not read");
+    }
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("4 recordings read, 3 skipped"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, eegtest::textMode(
+                           "eegsession: note: sub-05/eeg/sub-05_task-rest_eeg.bdf: it is BDF, and the study reads EDF "
+                           "only; skipped\n"
+                           "eegsession: note: sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision, and the study "
+                           "reads EDF only; skipped\n"
+                           "eegsession: note: sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set: it is EEGLAB, and the "
+                           "study reads EDF only; skipped\n"));
+    EXPECT_NE(output("study.html").find("sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision"), std::string::npos);
+}
 
 TEST(StudyHelp, NamesTheDatasetAndTheOptions) {
     const fs::path folder = eegtest::freshFolder();
