@@ -56,11 +56,14 @@ StudyMarker markerOf(const fs::path& path, std::size_t row, double onset, const 
     return StudyMarker{static_cast<long long>(number), markerValue(path, row, value)};
 }
 
-TsvTable readTable(const fs::path& path, const std::string& keyColumn) {
-    return readTsv(readWholeFile(path), path.string(), keyColumn);
-}
-
 }  // namespace
+
+TsvTable readStudyTable(const fs::path& path, const std::string& keyColumn) {
+    // Spreadsheets save UTF-8 with a byte order mark, which the validator lets pass.
+    const std::string bytes = readWholeFile(path);
+    const bool marked = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+    return readTsv(marked ? bytes.substr(3) : bytes, path.string(), keyColumn);
+}
 
 bool isCondition(const std::string& trialType) {
     return trialType != MARKER_TYPE && trialType != "dropped" && trialType.rfind("BAD_", 0) != 0 &&
@@ -68,7 +71,7 @@ bool isCondition(const std::string& trialType) {
 }
 
 std::optional<RecordingEvents> readEvents(const fs::path& path, std::string* why) {
-    const TsvTable table = readTable(path, "onset");
+    const TsvTable table = readStudyTable(path, "onset");
     const std::optional<std::size_t> type = columnOf(table, "trial_type");
     const std::optional<std::size_t> duration = columnOf(table, "duration");
     const std::optional<std::size_t> value = columnOf(table, "value");
@@ -96,7 +99,7 @@ std::optional<RecordingEvents> readEvents(const fs::path& path, std::string* why
 }
 
 std::optional<std::string> firstEegChannel(const fs::path& path, std::string* why) {
-    const TsvTable table = readTable(path, "name");
+    const TsvTable table = readStudyTable(path, "name");
     const std::optional<std::size_t> type = columnOf(table, "type");
     const std::size_t name = *columnOf(table, "name");
     for (const std::vector<std::string>& row : type ? table.rows : std::vector<std::vector<std::string>>{}) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bids/tsv_table.h"
+
 const char* const MARKER_TYPE = "TAV";
 
 struct EventSpan {
@@ -25,6 +27,11 @@ struct RecordingEvents {
     std::map<std::string, std::vector<EventSpan>> conditions;  // by trial_type
     std::vector<StudyMarker> markers;                          // by number
 };
+
+// A table of the dataset, read as the bids verb reads its own; a leading
+// byte order mark is no part of the first column's name. Throws SessionError
+// naming the file and the line.
+TsvTable readStudyTable(const std::filesystem::path& path, const std::string& keyColumn);
 
 // A trial_type that names a condition: not a marker, not dropped, not BAD_...
 bool isCondition(const std::string& trialType);

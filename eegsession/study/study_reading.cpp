@@ -145,7 +145,7 @@ std::vector<std::size_t> participantColumns(const TsvTable& participants, const 
 void readParticipants(const fs::path& dataset, StudyData* data) {
     const fs::path table = dataset / "participants.tsv";
     if (isFile(table)) {
-        const TsvTable participants = readTsv(readWholeFile(table), table.string(), "participant_id");
+        const TsvTable participants = readStudyTable(table, "participant_id");
         const std::size_t key = static_cast<std::size_t>(
             std::find(participants.columns.begin(), participants.columns.end(), "participant_id") -
             participants.columns.begin());

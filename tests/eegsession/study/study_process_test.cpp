@@ -356,6 +356,22 @@ TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
 
 namespace {
 
+// A spreadsheet saves its tables as UTF-8 with a byte order mark and CR LF;
+// the validator lets them pass, and the study reads them as the same tables.
+TEST_F(StudyRun, TablesAsASpreadsheetSavesThemReadTheSame) {
+    ASSERT_EQ(study().status, 0);
+    const std::string table = output("study.tsv");
+    for (const fs::path& file : {dataset_ / "participants.tsv", dataset_ / "sub-01/eeg/sub-01_task-rest_events.tsv",
+                                 dataset_ / "sub-01/eeg/sub-01_task-rest_channels.tsv"}) {
+        std::string saved = "\xEF\xBB\xBF";
+        for (const char c : readFile(file)) saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        writeFile(file, saved);
+    }
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(output("study.tsv"), table);
+}
+
 // BIDS allows EEG in other formats too; a laboratory that has some should
 // hear that they were left out, not find them missing.
 TEST_F(StudyRun, RecordingsInOtherFormatsAreSkippedWithANote) {
