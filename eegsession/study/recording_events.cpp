@@ -58,11 +58,14 @@ StudyMarker markerOf(const fs::path& path, std::size_t row, double onset, const 
 
 }  // namespace
 
-TsvTable readStudyTable(const fs::path& path, const std::string& keyColumn) {
-    // Spreadsheets save UTF-8 with a byte order mark, which the validator lets pass.
+std::string readStudyText(const fs::path& path) {
+    // Spreadsheets and older editors save UTF-8 with a byte order mark, which the validator lets pass.
     const std::string bytes = readWholeFile(path);
-    const bool marked = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
-    return readTsv(marked ? bytes.substr(3) : bytes, path.string(), keyColumn);
+    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
+}
+
+TsvTable readStudyTable(const fs::path& path, const std::string& keyColumn) {
+    return readTsv(readStudyText(path), path.string(), keyColumn);
 }
 
 bool isCondition(const std::string& trialType) {

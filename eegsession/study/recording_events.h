@@ -28,9 +28,11 @@ struct RecordingEvents {
     std::vector<StudyMarker> markers;                          // by number
 };
 
-// A table of the dataset, read as the bids verb reads its own; a leading
-// byte order mark is no part of the first column's name. Throws SessionError
-// naming the file and the line.
+// A file of the dataset, a leading byte order mark left out.
+std::string readStudyText(const std::filesystem::path& path);
+
+// A table of the dataset, read so, as the bids verb reads its own. Throws
+// SessionError naming the file and the line.
 TsvTable readStudyTable(const std::filesystem::path& path, const std::string& keyColumn);
 
 // A trial_type that names a condition: not a marker, not dropped, not BAD_...

@@ -88,7 +88,7 @@ void cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* sam
     const fs::path sidecar = siblingFile(recording, "eeg.json");
     if (!isFile(sidecar)) return;
     std::string what;
-    const auto members = readJsonObject(readWholeFile(sidecar), &what);
+    const auto members = readJsonObject(readStudyText(sidecar), &what);
     for (const JsonMember& member : members.value_or(std::vector<JsonMember>{})) {
         if (member.key != "RecordingDuration") continue;
         char* end = nullptr;
@@ -157,7 +157,7 @@ void readParticipants(const fs::path& dataset, StudyData* data) {
             for (const std::size_t c : kept) cells.push_back(row[c]);
         }
     }
-    if (isFile(dataset / "participants.json")) data->participantsDictionary = readWholeFile(dataset / "participants.json");
+    if (isFile(dataset / "participants.json")) data->participantsDictionary = readStudyText(dataset / "participants.json");
 }
 
 }  // namespace

@@ -356,13 +356,15 @@ TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
 
 namespace {
 
-// A spreadsheet saves its tables as UTF-8 with a byte order mark and CR LF;
-// the validator lets them pass, and the study reads them as the same tables.
+// A spreadsheet saves its tables as UTF-8 with a byte order mark and CR LF,
+// as older editors save JSON; the validator lets them pass, and the study
+// reads them as the same files (the run cut at its signal's end as before).
 TEST_F(StudyRun, TablesAsASpreadsheetSavesThemReadTheSame) {
     ASSERT_EQ(study().status, 0);
     const std::string table = output("study.tsv");
     for (const fs::path& file : {dataset_ / "participants.tsv", dataset_ / "sub-01/eeg/sub-01_task-rest_events.tsv",
-                                 dataset_ / "sub-01/eeg/sub-01_task-rest_channels.tsv"}) {
+                                 dataset_ / "sub-01/eeg/sub-01_task-rest_channels.tsv",
+                                 dataset_ / "sub-02/eeg/sub-02_task-rest_run-2_eeg.json"}) {
         std::string saved = "\xEF\xBB\xBF";
         for (const char c : readFile(file)) saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
         writeFile(file, saved);
