@@ -50,9 +50,8 @@ float markerValue(const fs::path& path, std::size_t row, const std::string& text
 
 StudyMarker markerOf(const fs::path& path, std::size_t row, double onset, const std::string& value) {
     const double number = std::floor(onset / 10.0) + 1.0;
-    if (!(number >= 1.0 && number < 1e15)) {
-        failAt(path.string(), lineOf(row), "a TAV marker's onset lies before the recording");
-    }
+    if (number < 1.0) failAt(path.string(), lineOf(row), "a TAV marker's onset lies before the recording");
+    if (number >= 1e15) failAt(path.string(), lineOf(row), "a TAV marker's onset lies beyond any recording");
     return StudyMarker{static_cast<long long>(number), markerValue(path, row, value)};
 }
 
