@@ -293,24 +293,30 @@ struct BadStudy {
 
 void PrintTo(const BadStudy& c, std::ostream* out) { *out << c.what; }
 
+// sub-01's events table replaced by `events`.
+BadStudy badEvents(const char* what, const std::string& events, const std::string& message) {
+    return {what, [events](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", events); },
+            {"study", "dataset"}, 1, message};
+}
+
 std::vector<BadStudy> badStudies() {
     return {
         {"dataset missing", [](const fs::path&) {}, {"study", "nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
-        {"an onset that is no number",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\n0\t10\ta\nsoon\t5\tb\n"); },
-         {"study", "dataset"}, 1, ":3: onset 'soon' is not a number of seconds\n"},
-        {"a marker's value that is none",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\tvalue\n0\t10\tTAV\thigh\n"); },
-         {"study", "dataset"}, 1, ":2: the TAV marker's value 'high' is neither a number nor invalid\n"},
-        {"a marker before the recording",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\tvalue\n-10\t10\tTAV\t0.5\n"); },
-         {"study", "dataset"}, 1, ":2: a TAV marker's onset lies before the recording\n"},
-        {"a marker beyond any recording",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\tvalue\n1e20\t10\tTAV\t0.5\n"); },
-         {"study", "dataset"}, 1, ":2: a TAV marker's onset lies beyond any recording\n"},
-        {"an events row too short",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\n0\t10\n"); },
-         {"study", "dataset"}, 1, "sub-01_task-rest_events.tsv:2:"},
+        badEvents("an onset that is no number",
+                  "onset\tduration\ttrial_type\n0\t10\ta\nsoon\t5\tb\n",
+                  ":3: onset 'soon' is not a number of seconds\n"),
+        badEvents("a marker's value that is none",
+                  "onset\tduration\ttrial_type\tvalue\n0\t10\tTAV\thigh\n",
+                  ":2: the TAV marker's value 'high' is neither a number nor invalid\n"),
+        badEvents("a marker before the recording",
+                  "onset\tduration\ttrial_type\tvalue\n-10\t10\tTAV\t0.5\n",
+                  ":2: a TAV marker's onset lies before the recording\n"),
+        badEvents("a marker beyond any recording",
+                  "onset\tduration\ttrial_type\tvalue\n1e20\t10\tTAV\t0.5\n",
+                  ":2: a TAV marker's onset lies beyond any recording\n"),
+        badEvents("an events row too short",
+                  "onset\tduration\ttrial_type\n0\t10\n",
+                  "sub-01_task-rest_events.tsv:2:"),
         {"participants without their key",
          [](const fs::path& d) { writeFile(d / "participants.tsv", "subject\tage\nsub-01\t3\n"); },
          {"study", "dataset"}, 1, "participants.tsv"},
