@@ -85,6 +85,7 @@ std::optional<RecordingEvents> readEvents(const fs::path& path, std::string* why
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const std::vector<std::string>& row = table.rows[r];
         const std::string& trialType = row[*type];
+        if (trialType == NOT_GIVEN) ++events.untyped;
         if (trialType != MARKER_TYPE && !isCondition(trialType)) continue;
         const double onset = secondsField(path, r, "onset", row[*columnOf(table, "onset")]);
         if (trialType == MARKER_TYPE) {

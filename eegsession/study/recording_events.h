@@ -26,6 +26,7 @@ struct StudyMarker {
 struct RecordingEvents {
     std::map<std::string, std::vector<EventSpan>> conditions;  // by trial_type
     std::vector<StudyMarker> markers;                          // by number
+    long long untyped = 0;  // events whose trial_type is n/a, in no condition
 };
 
 // A file of the dataset, a leading byte order mark left out.

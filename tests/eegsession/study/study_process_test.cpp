@@ -386,6 +386,24 @@ TEST_F(StudyRun, TablesAsASpreadsheetSavesThemReadTheSame) {
     EXPECT_EQ(output("study.tsv"), table);
 }
 
+// An interval without a description is an event of trial_type n/a, which
+// makes no condition: it is named in a note rather than lost in silence.
+TEST_F(StudyRun, EventsWithoutATrialTypeAreNamedInANote) {
+    const fs::path events = dataset_ / "sub-01/eeg/sub-01_task-rest_events.tsv";
+    ASSERT_EQ(study().status, 0);
+    const std::string table = output("study.tsv");
+    writeFile(events, readFile(events) + "5\t3\tn/a\tn/a\n");
+    const fs::path other = dataset_ / "sub-03/ses-a/eeg/sub-03_ses-a_task-rest_events.tsv";
+    writeFile(other, readFile(other) + "5\t3\tn/a\tn/a\n7\t3\tn/a\tn/a\n");
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(output("study.tsv"), table);
+    EXPECT_EQ(run.err, eegtest::textMode("eegsession: note: sub-01/eeg/sub-01_task-rest_eeg.edf: 1 event has the "
+                                         "trial_type n/a and so no condition; left out\n"
+                                         "eegsession: note: sub-03/ses-a/eeg/sub-03_ses-a_task-rest_eeg.edf: 2 events "
+                                         "have the trial_type n/a and so no condition; left out\n"));
+}
+
 // BIDS allows EEG in other formats too; a laboratory that has some should
 // hear that they were left out, not find them missing.
 TEST_F(StudyRun, RecordingsInOtherFormatsAreSkippedWithANote) {
