@@ -13,6 +13,12 @@ namespace {
 
 const std::string RECORDING_SUFFIX = "_eeg.edf";
 
+// The other formats BIDS allows for EEG, which the study does not read.
+const struct {
+    const char* suffix;
+    const char* format;
+} OTHER_FORMATS[] = {{"_eeg.bdf", "BDF"}, {"_eeg.vhdr", "BrainVision"}, {"_eeg.set", "EEGLAB"}};
+
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -78,6 +84,12 @@ void addEegFolder(const fs::path& folder, const std::string& folderName, const s
         const std::string fileName = file.filename().string();
         if (endsWith(fileName, RECORDING_SUFFIX) && !isFolder(file)) {
             addRecording(file, folderName, subject, session, found);
+        }
+        for (const auto& other : OTHER_FORMATS) {
+            if (endsWith(fileName, other.suffix)) {
+                found->unnamed.push_back({folderName + "/" + fileName, std::string("it is ") + other.format +
+                                                                           ", and the study reads EDF only"});
+            }
         }
     }
 }

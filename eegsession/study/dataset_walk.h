@@ -15,7 +15,8 @@ struct StudyRecording {
     std::string name;  // relative to the dataset, with '/', for notes and the page
 };
 
-// A file that looks like a recording but is not named as one.
+// A file that looks like a recording but is not named as one, or is in a
+// format the study does not read.
 struct UnnamedRecording {
     std::string name;
     std::string why;

@@ -50,17 +50,22 @@ float markerValue(const fs::path& path, std::size_t row, const std::string& text
 
 StudyMarker markerOf(const fs::path& path, std::size_t row, double onset, const std::string& value) {
     const double number = std::floor(onset / 10.0) + 1.0;
-    if (!(number >= 1.0 && number < 1e15)) {
-        failAt(path.string(), lineOf(row), "a TAV marker's onset lies before the recording");
-    }
+    if (number < 1.0) failAt(path.string(), lineOf(row), "a TAV marker's onset lies before the recording");
+    if (number >= 1e15) failAt(path.string(), lineOf(row), "a TAV marker's onset lies beyond any recording");
     return StudyMarker{static_cast<long long>(number), markerValue(path, row, value)};
 }
 
-TsvTable readTable(const fs::path& path, const std::string& keyColumn) {
-    return readTsv(readWholeFile(path), path.string(), keyColumn);
+}  // namespace
+
+std::string readStudyText(const fs::path& path) {
+    // Spreadsheets and older editors save UTF-8 with a byte order mark, which the validator lets pass.
+    const std::string bytes = readWholeFile(path);
+    return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : bytes;
 }
 
-}  // namespace
+TsvTable readStudyTable(const fs::path& path, const std::string& keyColumn) {
+    return readTsv(readStudyText(path), path.string(), keyColumn);
+}
 
 bool isCondition(const std::string& trialType) {
     return trialType != MARKER_TYPE && trialType != "dropped" && trialType.rfind("BAD_", 0) != 0 &&
@@ -68,7 +73,7 @@ bool isCondition(const std::string& trialType) {
 }
 
 std::optional<RecordingEvents> readEvents(const fs::path& path, std::string* why) {
-    const TsvTable table = readTable(path, "onset");
+    const TsvTable table = readStudyTable(path, "onset");
     const std::optional<std::size_t> type = columnOf(table, "trial_type");
     const std::optional<std::size_t> duration = columnOf(table, "duration");
     const std::optional<std::size_t> value = columnOf(table, "value");
@@ -80,6 +85,7 @@ std::optional<RecordingEvents> readEvents(const fs::path& path, std::string* why
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const std::vector<std::string>& row = table.rows[r];
         const std::string& trialType = row[*type];
+        if (trialType == NOT_GIVEN) ++events.untyped;
         if (trialType != MARKER_TYPE && !isCondition(trialType)) continue;
         const double onset = secondsField(path, r, "onset", row[*columnOf(table, "onset")]);
         if (trialType == MARKER_TYPE) {
@@ -96,7 +102,7 @@ std::optional<RecordingEvents> readEvents(const fs::path& path, std::string* why
 }
 
 std::optional<std::string> firstEegChannel(const fs::path& path, std::string* why) {
-    const TsvTable table = readTable(path, "name");
+    const TsvTable table = readStudyTable(path, "name");
     const std::optional<std::size_t> type = columnOf(table, "type");
     const std::size_t name = *columnOf(table, "name");
     for (const std::vector<std::string>& row : type ? table.rows : std::vector<std::vector<std::string>>{}) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bids/tsv_table.h"
+
 const char* const MARKER_TYPE = "TAV";
 
 struct EventSpan {
@@ -24,7 +26,15 @@ struct StudyMarker {
 struct RecordingEvents {
     std::map<std::string, std::vector<EventSpan>> conditions;  // by trial_type
     std::vector<StudyMarker> markers;                          // by number
+    long long untyped = 0;  // events whose trial_type is n/a, in no condition
 };
+
+// A file of the dataset, a leading byte order mark left out.
+std::string readStudyText(const std::filesystem::path& path);
+
+// A table of the dataset, read so, as the bids verb reads its own. Throws
+// SessionError naming the file and the line.
+TsvTable readStudyTable(const std::filesystem::path& path, const std::string& keyColumn);
 
 // A trial_type that names a condition: not a marker, not dropped, not BAD_...
 bool isCondition(const std::string& trialType);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "session/text_encoding.h"
 #include "study/study_table.h"
 #include "view/page_text.h"
 
@@ -20,6 +21,8 @@ const double LEFT = 58;
 const double RIGHT = 16;
 const double TOP = 14;
 const double BOTTOM = 44;
+const double TICK_SIZE = 11;  // the charts' font size, as the style sets it
+const char* const ELLIPSIS = "\xE2\x80\xA6";
 
 const char* const STYLE = R"(<style>
 @page { size: landscape; margin: 10mm; }
@@ -137,6 +140,39 @@ Scale scaleOf(const FigureData& figure, double ceiling) {
     return Scale{std::max(0.0, low - pad), std::min(ceiling, high + pad)};
 }
 
+// A name no wider than `room`, cut at a whole character with an ellipsis.
+std::string fitted(const std::string& name, double room) {
+    if (textWidthEm(name) * TICK_SIZE <= room) return name;
+    std::string kept = name;
+    while (!kept.empty() && textWidthEm(kept + ELLIPSIS) * TICK_SIZE > room) {
+        while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80) kept.pop_back();
+        if (!kept.empty()) kept.pop_back();
+    }
+    return kept + ELLIPSIS;
+}
+
+// Names too wide for their column alternate between two rows, so each may
+// take two columns' room; what is still too wide is shortened, and the whole
+// name is the label's title.
+std::string conditionLabels(const std::vector<std::string>& conditions) {
+    const double column = (WIDTH - LEFT - RIGHT) / static_cast<double>(std::max<std::size_t>(conditions.size(), 1));
+    std::vector<std::string> names;
+    bool staggered = false;
+    for (const std::string& condition : conditions) {
+        names.push_back(textAsUtf8(condition));
+        staggered = staggered || textWidthEm(names.back()) * TICK_SIZE > column - 4;
+    }
+    std::string svg;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        const double x = conditionX(c, conditions.size());
+        const double room = std::min(staggered ? 2 * column : column, 2 * std::min(x, WIDTH - x)) - 4;
+        const double y = HEIGHT - BOTTOM + (staggered && c % 2 == 1 ? 30 : 16);
+        svg += "<text class=\"tick\" x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\"><title>" +
+               escaped(names[c]) + "</title>" + escaped(fitted(names[c], room)) + "</text>\n";
+    }
+    return svg;
+}
+
 std::string axes(const Scale& scale, const std::vector<std::string>& conditions) {
     std::string svg = "<rect class=\"frame\" x=\"" + coordinate(LEFT) + "\" y=\"" + coordinate(TOP) + "\" width=\"" +
                       coordinate(WIDTH - LEFT - RIGHT) + "\" height=\"" + coordinate(HEIGHT - TOP - BOTTOM) + "\"/>\n";
@@ -148,11 +184,7 @@ std::string axes(const Scale& scale, const std::vector<std::string>& conditions)
                "\" y2=\"" + y + "\"/><text class=\"ytick\" x=\"" + coordinate(LEFT - 4) + "\" y=\"" +
                coordinate(scale.y(value) + 4) + "\">" + fourDecimals(value) + "</text>\n";
     }
-    for (std::size_t c = 0; c < conditions.size(); ++c) {
-        svg += "<text class=\"tick\" x=\"" + coordinate(conditionX(c, conditions.size())) + "\" y=\"" +
-               coordinate(HEIGHT - BOTTOM + 16) + "\">" + escaped(conditions[c]) + "</text>\n";
-    }
-    return svg;
+    return svg + conditionLabels(conditions);
 }
 
 std::string subjectMarks(const FigureData& figure, const Scale& scale, const std::vector<std::string>& subjects) {
@@ -221,7 +253,7 @@ std::string summaryTable(const StudyData& data, const std::vector<std::string>& 
     }
     html += "</tr>\n";
     for (const std::string& condition : conditions) {
-        html += "<tr><td>" + escaped(condition) + "</td>";
+        html += "<tr><td>" + fileText(condition) + "</td>";
         for (const std::string& figure : PAGE_FIGURES) {
             const SubjectSummary s = summarize(known(subjectMeans(data, figure, condition)));
             html += "<td class=\"num\">" + std::to_string(s.subjects) + "</td>" + cell(s.subjects >= 1, s.mean) +

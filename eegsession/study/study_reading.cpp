@@ -88,7 +88,7 @@ void cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* sam
     const fs::path sidecar = siblingFile(recording, "eeg.json");
     if (!isFile(sidecar)) return;
     std::string what;
-    const auto members = readJsonObject(readWholeFile(sidecar), &what);
+    const auto members = readJsonObject(readStudyText(sidecar), &what);
     for (const JsonMember& member : members.value_or(std::vector<JsonMember>{})) {
         if (member.key != "RecordingDuration") continue;
         char* end = nullptr;
@@ -102,7 +102,8 @@ void cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* sam
 std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecording& recording,
                                                               const RunSettings& settings,
                                                               WelchEstimator* estimator,
-                                                              std::vector<double>* samples, std::string* why) {
+                                                              std::vector<double>* samples, std::string* why,
+                                                              long long* untyped) {
     const EdfFileHeader header = readEdfHeader(recording.edf);
     const std::optional<UsableSignal> usable = usableSignal(recording, header, why);
     if (!usable) return std::nullopt;
@@ -113,6 +114,7 @@ std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecordi
     }
     const std::optional<RecordingEvents> events = readEvents(eventsPath, why);
     if (!events) return std::nullopt;
+    *untyped = events->untyped;
     readEdfSignal(recording.edf, header, usable->signal, samples);
     cutAtRecordingEnd(recording, samples);
     if (usable->microvoltsPerUnit != 1.0) {
@@ -124,6 +126,13 @@ std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecordi
                                            settings, estimator));
     }
     return figures;
+}
+
+// An interval without a description gets trial_type n/a from the bids verb;
+// it names no condition, but it should not vanish without a word.
+std::string untypedNote(long long events) {
+    return std::to_string(events) + (events == 1 ? " event has" : " events have") +
+           " the trial_type n/a and so no condition; left out";
 }
 
 // participants.tsv's columns but its key, and but those named as one of the
@@ -145,7 +154,7 @@ std::vector<std::size_t> participantColumns(const TsvTable& participants, const 
 void readParticipants(const fs::path& dataset, StudyData* data) {
     const fs::path table = dataset / "participants.tsv";
     if (isFile(table)) {
-        const TsvTable participants = readTsv(readWholeFile(table), table.string(), "participant_id");
+        const TsvTable participants = readStudyTable(table, "participant_id");
         const std::size_t key = static_cast<std::size_t>(
             std::find(participants.columns.begin(), participants.columns.end(), "participant_id") -
             participants.columns.begin());
@@ -157,7 +166,7 @@ void readParticipants(const fs::path& dataset, StudyData* data) {
             for (const std::size_t c : kept) cells.push_back(row[c]);
         }
     }
-    if (isFile(dataset / "participants.json")) data->participantsDictionary = readWholeFile(dataset / "participants.json");
+    if (isFile(dataset / "participants.json")) data->participantsDictionary = readStudyText(dataset / "participants.json");
 }
 
 }  // namespace
@@ -169,17 +178,21 @@ StudyData readStudy(const fs::path& dataset, const RunSettings& settings) {
     for (const UnnamedRecording& unnamed : found.unnamed) data.skipped.push_back({unnamed.name, unnamed.why});
     WelchEstimator estimator;
     std::vector<double> samples;
+    std::vector<std::string> untypedNotes;
     for (const StudyRecording& recording : found.recordings) {
         stopIfInterrupted();
         std::string why;
-        const auto figures = recordingFigures(recording, settings, &estimator, &samples, &why);
+        long long untyped = 0;
+        const auto figures = recordingFigures(recording, settings, &estimator, &samples, &why, &untyped);
         if (!figures) {
             data.skipped.push_back({recording.name, why});
             continue;
         }
         ++data.recordingsRead;
         for (const ConditionFigures& f : *figures) data.rows.push_back(StudyRow{recording, f});
+        if (untyped > 0) untypedNotes.push_back(recording.name + ": " + untypedNote(untyped));
     }
+    for (const std::string& note : untypedNotes) printNote(note);
     for (const SkippedRecording& skipped : data.skipped) printNote(skipped.name + ": " + skipped.why + "; skipped");
     return data;
 }

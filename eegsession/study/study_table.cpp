@@ -7,6 +7,7 @@
 #include "bands/bands_tsv.h"
 #include "bids/json_text.h"
 #include "bids/tsv_table.h"
+#include "session/text_encoding.h"
 
 #ifndef EEGSESSION_VERSION
 #error "EEGSESSION_VERSION must be defined by the build (the project's version)"
@@ -70,7 +71,7 @@ std::string figureText(const StudyRow& row, const std::string& column) {
 std::string rowLine(const StudyRow& row, const StudyData& data) {
     const ConditionFigures& f = row.figures;
     std::string line = "sub-" + row.recording.subject + "\t" + labelOr(row.recording.session) + "\t" +
-                       row.recording.task + "\t" + labelOr(row.recording.run) + "\t" + tsvCell(f.condition) +
+                       row.recording.task + "\t" + labelOr(row.recording.run) + "\t" + tsvCell(textAsUtf8(f.condition)) +
                        "\t" + std::to_string(f.intervals) + "\t" +
                        numberText(static_cast<double>(f.samples) / SAMPLING_HZ) + "\t" +
                        std::to_string(f.segments);
@@ -85,7 +86,7 @@ std::string rowLine(const StudyRow& row, const StudyData& data) {
     }
     const auto cells = data.participantCells.find("sub-" + row.recording.subject);
     for (std::size_t c = 0; c < data.participantColumns.size(); ++c) {
-        line += "\t" + (cells == data.participantCells.end() ? NOT_AVAILABLE : cells->second[c]);
+        line += "\t" + (cells == data.participantCells.end() ? NOT_AVAILABLE : textAsUtf8(cells->second[c]));
     }
     return line + "\n";
 }
@@ -144,7 +145,7 @@ bool rowFigure(const StudyRow& row, const std::string& column, double* value) {
 
 std::string studyTable(const StudyData& data) {
     std::string text;
-    for (const Column& column : columns(data)) text += (text.empty() ? "" : "\t") + column.name;
+    for (const Column& column : columns(data)) text += (text.empty() ? "" : "\t") + textAsUtf8(column.name);
     text += "\n";
     for (const StudyRow& row : data.rows) text += rowLine(row, data);
     return text;
@@ -157,7 +158,7 @@ std::string studyDictionary(const StudyData& data) {
     for (std::size_t c = 0; c < list.size(); ++c) {
         const Column& column = list[c];
         if (c >= fixed) {
-            members.push_back(jsonMember(column.name, participantEntry(data, column.name)));
+            members.push_back(jsonMember(textAsUtf8(column.name), participantEntry(data, column.name)));
             continue;
         }
         std::string value = "{\n    \"Description\": " + jsonString(column.description);

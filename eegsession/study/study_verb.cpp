@@ -45,7 +45,9 @@ RunSettings settingsOf(const Invocation& invocation) {
 // The dataset as a file URL, its bytes outside the unreserved ones escaped.
 std::string fileUrl(const fs::path& dataset) {
     std::error_code error;
-    const std::string path = fs::absolute(dataset, error).lexically_normal().generic_string();
+    fs::path folder = fs::absolute(dataset, error).lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();  // "ds/." is "ds/"
+    const std::string path = folder.generic_string();
     std::string url = path.rfind('/', 0) == 0 ? "file://" : "file:///";
     for (const char ch : path) {
         const unsigned char c = static_cast<unsigned char>(ch);

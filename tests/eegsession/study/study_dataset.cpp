@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../bids/dataset_files.h"
 #include "process_runner.h"
 #include "verb_cases.h"
@@ -50,7 +52,8 @@ std::vector<StudySession> sharedStudySessions() {
 }
 
 void makeDataset(const fs::path& program, const fs::path& work, const fs::path& dataset,
-                 const std::vector<StudySession>& sessions) {
+                 const std::vector<StudySession>& sessions,
+                 const std::function<void(std::size_t k, const fs::path& folder)>& beforeAdd) {
     for (std::size_t k = 0; k < sessions.size(); ++k) {
         const StudySession& s = sessions[k];
         const fs::path folder = work / ("session" + std::to_string(k + 1));
@@ -59,6 +62,7 @@ void makeDataset(const fs::path& program, const fs::path& work, const fs::path& 
         writeSignalWindows(folder, s.content, lines);
         writeFile(folder / "markers.txt", s.markers);
         writeFile(folder / "intervals.txt", s.intervals);
+        if (beforeAdd) beforeAdd(k, folder);
         Arguments arguments = {"bids", folder.string(), "--dataset", dataset.string(), "--subject", s.subject,
                                "--task", s.task, "--start", "2026-01-05 09:00:00"};
         if (!s.session.empty()) arguments.insert(arguments.end(), {"--session", s.session});
@@ -75,6 +79,29 @@ void addForeignRecording(const fs::path& dataset, const std::string& subject, co
     writeMakingFolders(folder / (base + "_eeg.edf"), foreignEdfBytes(edf));
     writeFile(folder / (base + "_channels.tsv"), "name\ttype\tunits\n" + channels);
     writeFile(folder / (base + "_events.tsv"), "onset\tduration\ttrial_type\n" + events);
+}
+
+std::vector<std::vector<std::string>> tableOf(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the report in Windows' text mode
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+            cells.push_back(line.substr(at, tab - at));
+        }
+        cells.push_back(line.substr(at));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::map<std::string, std::string> named(const std::vector<std::vector<std::string>>& table, std::size_t row) {
+    std::map<std::string, std::string> cells;
+    for (std::size_t c = 0; c < table[0].size(); ++c) cells[table[0][c]] = table[row].at(c);
+    return cells;
 }
 
 }  // namespace eegtest

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,11 @@ struct StudySession {
 std::vector<StudySession> sharedStudySessions();
 
 // Makes `dataset` from the sessions (each written under `work`), with the
-// bids verb of `program`; fails the test on any error.
+// bids verb of `program`; fails the test on any error. `beforeAdd`, when
+// given, may change session k's folder before it is added.
 void makeDataset(const std::filesystem::path& program, const std::filesystem::path& work,
-                 const std::filesystem::path& dataset, const std::vector<StudySession>& sessions);
+                 const std::filesystem::path& dataset, const std::vector<StudySession>& sessions,
+                 const std::function<void(std::size_t k, const std::filesystem::path& folder)>& beforeAdd = {});
 
 // participants.tsv as another tool keeps it: age, group and handedness after
 // participant_id, one row a subject of the shared study.
@@ -44,5 +48,10 @@ extern const char* const SHARED_PARTICIPANTS;
 // its channels table (`channels`: TSV rows after the header) and events table.
 void addForeignRecording(const std::filesystem::path& dataset, const std::string& subject,
                          const ForeignEdf& edf, const std::string& channels, const std::string& events);
+
+// A tab-separated text's rows of cells (a report's CRLF taken as LF), and a
+// row's cells by the header's names.
+std::vector<std::vector<std::string>> tableOf(const std::string& text);
+std::map<std::string, std::string> named(const std::vector<std::vector<std::string>>& table, std::size_t row);
 
 }  // namespace eegtest

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../../bandstats/case_name.h"
+#include "../bids/dataset_files.h"
 #include "process_runner.h"
 #include "session_fixture.h"
 #include "study_dataset.h"
@@ -22,32 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using eegtest::readFile;
 using eegtest::writeFile;
+using eegtest::named;
+using eegtest::tableOf;
 
 const char* const OUTPUT = "derivatives/eegsession-study";
-
-std::vector<std::vector<std::string>> tableOf(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // the report in Windows' text mode
-        std::vector<std::string> cells;
-        std::size_t at = 0;
-        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
-            cells.push_back(line.substr(at, tab - at));
-        }
-        cells.push_back(line.substr(at));
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-// A row's cells by the header's names.
-std::map<std::string, std::string> named(const std::vector<std::vector<std::string>>& table, std::size_t row) {
-    std::map<std::string, std::string> cells;
-    for (std::size_t c = 0; c < table[0].size(); ++c) cells[table[0][c]] = table[row].at(c);
-    return cells;
-}
 
 class StudyRun : public ::testing::Test {
   protected:
@@ -118,7 +97,7 @@ TEST_F(StudyRun, WritesTheSameBytesOnEverySystem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(eegtest::digestOf(output("study.tsv")), "5a115717385a9671");
     EXPECT_EQ(eegtest::digestOf(output("study.json")), "bc5a6e192bf1a774");
-    EXPECT_EQ(eegtest::digestOf(output("study.html")), "4735800bf290adef");
+    EXPECT_EQ(eegtest::digestOf(output("study.html")), "e7e906e1356f7191");
     EXPECT_EQ(eegtest::digestOf(output("dataset_description.json")), "1028bb3e218c78ad");
 }
 
@@ -132,6 +111,9 @@ TEST_F(StudyRun, DashOWritesTheSameTableElsewhereAndNamesTheDataset) {
     EXPECT_NE(description.find("\"DatasetType\": \"derivative\""), std::string::npos) << description;
     EXPECT_NE(description.find("\"URL\": \"file://"), std::string::npos) << description;
     EXPECT_NE(description.find("/dataset\""), std::string::npos) << description;
+    // Run inside the dataset, which is then ".", the URL names it the same.
+    ASSERT_EQ(eegtest::runVerbIn(EEGSESSION_PROGRAM, dataset_, {"study", "-o", "../inside"}).status, 0);
+    EXPECT_EQ(readFile(root_ / "inside" / "dataset_description.json"), description);
 }
 
 // Thresholds move markers between the bands: with both at 0.5 nothing is
@@ -311,18 +293,30 @@ struct BadStudy {
 
 void PrintTo(const BadStudy& c, std::ostream* out) { *out << c.what; }
 
+// sub-01's events table replaced by `events`.
+BadStudy badEvents(const char* what, const std::string& events, const std::string& message) {
+    return {what, [events](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", events); },
+            {"study", "dataset"}, 1, message};
+}
+
 std::vector<BadStudy> badStudies() {
     return {
         {"dataset missing", [](const fs::path&) {}, {"study", "nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
-        {"an onset that is no number",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\n0\t10\ta\nsoon\t5\tb\n"); },
-         {"study", "dataset"}, 1, ":3: onset 'soon' is not a number of seconds\n"},
-        {"a marker's value that is none",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\tvalue\n0\t10\tTAV\thigh\n"); },
-         {"study", "dataset"}, 1, ":2: the TAV marker's value 'high' is neither a number nor invalid\n"},
-        {"an events row too short",
-         [](const fs::path& d) { writeFile(d / "sub-01/eeg/sub-01_task-rest_events.tsv", "onset\tduration\ttrial_type\n0\t10\n"); },
-         {"study", "dataset"}, 1, "sub-01_task-rest_events.tsv:2:"},
+        badEvents("an onset that is no number",
+                  "onset\tduration\ttrial_type\n0\t10\ta\nsoon\t5\tb\n",
+                  ":3: onset 'soon' is not a number of seconds\n"),
+        badEvents("a marker's value that is none",
+                  "onset\tduration\ttrial_type\tvalue\n0\t10\tTAV\thigh\n",
+                  ":2: the TAV marker's value 'high' is neither a number nor invalid\n"),
+        badEvents("a marker before the recording",
+                  "onset\tduration\ttrial_type\tvalue\n-10\t10\tTAV\t0.5\n",
+                  ":2: a TAV marker's onset lies before the recording\n"),
+        badEvents("a marker beyond any recording",
+                  "onset\tduration\ttrial_type\tvalue\n1e20\t10\tTAV\t0.5\n",
+                  ":2: a TAV marker's onset lies beyond any recording\n"),
+        badEvents("an events row too short",
+                  "onset\tduration\ttrial_type\n0\t10\n",
+                  "sub-01_task-rest_events.tsv:2:"),
         {"participants without their key",
          [](const fs::path& d) { writeFile(d / "participants.tsv", "subject\tage\nsub-01\t3\n"); },
          {"study", "dataset"}, 1, "participants.tsv"},
@@ -373,6 +367,62 @@ TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
 }  // namespace
 
 namespace {
+
+// A spreadsheet saves its tables as UTF-8 with a byte order mark and CR LF,
+// as older editors save JSON; the validator lets them pass, and the study
+// reads them as the same files (the run cut at its signal's end as before).
+TEST_F(StudyRun, TablesAsASpreadsheetSavesThemReadTheSame) {
+    ASSERT_EQ(study().status, 0);
+    const std::string table = output("study.tsv");
+    for (const fs::path& file : {dataset_ / "participants.tsv", dataset_ / "sub-01/eeg/sub-01_task-rest_events.tsv",
+                                 dataset_ / "sub-01/eeg/sub-01_task-rest_channels.tsv",
+                                 dataset_ / "sub-02/eeg/sub-02_task-rest_run-2_eeg.json"}) {
+        std::string saved = "\xEF\xBB\xBF";
+        for (const char c : readFile(file)) saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        writeFile(file, saved);
+    }
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(output("study.tsv"), table);
+}
+
+// An interval without a description is an event of trial_type n/a, which
+// makes no condition: it is named in a note rather than lost in silence.
+TEST_F(StudyRun, EventsWithoutATrialTypeAreNamedInANote) {
+    const fs::path events = dataset_ / "sub-01/eeg/sub-01_task-rest_events.tsv";
+    ASSERT_EQ(study().status, 0);
+    const std::string table = output("study.tsv");
+    writeFile(events, readFile(events) + "5\t3\tn/a\tn/a\n");
+    const fs::path other = dataset_ / "sub-03/ses-a/eeg/sub-03_ses-a_task-rest_events.tsv";
+    writeFile(other, readFile(other) + "5\t3\tn/a\tn/a\n7\t3\tn/a\tn/a\n");
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(output("study.tsv"), table);
+    EXPECT_EQ(run.err, eegtest::textMode("eegsession: note: sub-01/eeg/sub-01_task-rest_eeg.edf: 1 event has the "
+                                         "trial_type n/a and so no condition; left out\n"
+                                         "eegsession: note: sub-03/ses-a/eeg/sub-03_ses-a_task-rest_eeg.edf: 2 events "
+                                         "have the trial_type n/a and so no condition; left out\n"));
+}
+
+// BIDS allows EEG in other formats too; a laboratory that has some should
+// hear that they were left out, not find them missing.
+TEST_F(StudyRun, RecordingsInOtherFormatsAreSkippedWithANote) {
+    for (const char* file : {"sub-05/eeg/sub-05_task-rest_eeg.bdf", "sub-06/eeg/sub-06_task-rest_eeg.vhdr",
+                             "sub-06/eeg/sub-06_task-rest_eeg.eeg", "sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set"}) {
+        eegtest::writeMakingFolders(dataset_ / file, "not read");
+    }
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("4 recordings read, 3 skipped"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, eegtest::textMode(
+                           "eegsession: note: sub-05/eeg/sub-05_task-rest_eeg.bdf: it is BDF, and the study reads EDF "
+                           "only; skipped\n"
+                           "eegsession: note: sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision, and the study "
+                           "reads EDF only; skipped\n"
+                           "eegsession: note: sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set: it is EEGLAB, and the "
+                           "study reads EDF only; skipped\n"));
+    EXPECT_NE(output("study.html").find("sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision"), std::string::npos);
+}
 
 TEST(StudyHelp, NamesTheDatasetAndTheOptions) {
     const fs::path folder = eegtest::freshFolder();

@@ -2,11 +2,14 @@
 // and n/a, the subject's columns, and the page's marks and numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 
 #include "study/study_page.h"
+#include "session/text_encoding.h"
 #include "study/study_table.h"
+#include "view/page_text.h"
 
 namespace {
 
@@ -149,6 +152,83 @@ TEST(StudyPage, TheIntervalDrawnIsTheTDistributions) {
     const double half = 3.182446305284263 * sd / 2.0;
     EXPECT_NEAR(valueAt(std::stod(ci[1])), 0.35 - half, 0.002);
     EXPECT_NEAR(valueAt(std::stod(ci[2])), 0.35 + half, 0.002);
+}
+
+// However many conditions and however long their names, the labels under a
+// chart stay inside it and clear of one another, each the name or its start
+// with an ellipsis, the whole name its title.
+TEST(StudyPage, ConditionLabelsFitTheirPlaces) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"eyes closed", "eyes open"},
+        {"arithmetic", "Augen zu (\xC3\xB6)", "eyes closed", "eyes open", "music listening", "reading aloud", "rest"},
+        {"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10", "c11", "c12", "c13", "c14"},
+        {"mental arithmetic with the eyes closed, counting down by sevens", "eyes open"},
+        {std::string(120, 'x')},
+        {"\xE5\x85\xB3\xE7\x9C\xBC\xE4\xBC\x91\xE6\x81\xAF\xE5\x85\xB3\xE7\x9C\xBC", "\xE7\x9D\x81\xE7\x9C\xBC"}};
+    const std::regex viewBox("viewBox=\"0 0 ([0-9.]+) [0-9.]+\"");
+    const std::regex label("<text class=\"tick\" x=\"([^\"]*)\" y=\"([^\"]*)\">(?:<title>([^<]*)</title>)?([^<]*)</text>");
+    for (std::vector<std::string> names : cases) {
+        std::sort(names.begin(), names.end());  // as the page orders conditions
+        StudyData data{{}, {}, 1, {}, {}, std::string()};
+        for (const std::string& name : names) data.rows.push_back(row("01", name, 9, 4, 10, {12, 0, 3, 3, 6}));
+        const std::string page = renderStudyPage(data, "d");
+        const std::size_t at = page.find("<figure>");
+        const std::string chart = page.substr(at, page.find("</figure>", at) - at);
+        std::smatch box;
+        ASSERT_TRUE(std::regex_search(chart, box, viewBox));
+        const double width = std::stod(box[1]);
+        std::vector<std::pair<double, std::pair<double, double>>> placed;  // y, [left, right]
+        std::size_t shown = 0;
+        for (std::sregex_iterator it(chart.begin(), chart.end(), label), end; it != end; ++it, ++shown) {
+            const std::string text = (*it)[4];
+            const std::string whole = (*it)[3].matched ? std::string((*it)[3]) : text;
+            ASSERT_LT(shown, names.size());
+            EXPECT_EQ(whole, escaped(names[shown]));
+            const std::string ellipsis = "\xE2\x80\xA6";
+            const bool cut = text != whole;
+            if (cut) {
+                ASSERT_GT(text.size(), ellipsis.size()) << text;
+                EXPECT_EQ(text.substr(text.size() - ellipsis.size()), ellipsis);
+                EXPECT_EQ(whole.rfind(text.substr(0, text.size() - ellipsis.size()), 0), 0u) << text;
+            }
+            const double half = textWidthEm(text) * 11 / 2;
+            const double x = std::stod((*it)[1]);
+            const double y = std::stod((*it)[2]);
+            EXPECT_GE(x - half, 0.0) << text;
+            EXPECT_LE(x + half, width) << text;
+            for (const auto& other : placed) {
+                EXPECT_FALSE(other.first == y && other.second.first < x + half && x - half < other.second.second)
+                    << "'" << text << "' overlaps a label of " << names.size();
+            }
+            placed.push_back({y, {x - half, x + half}});
+        }
+        EXPECT_EQ(shown, names.size());
+    }
+}
+
+// Another tool may write its events in Windows-1252; the page is UTF-8
+// whatever the bytes of a condition's name.
+TEST(StudyPage, ConditionNamesInAnotherEncodingAreUtf8) {
+    StudyData data{{}, {}, 1, {}, {}, std::string()};
+    data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6}), row("01", "eyes open", 9, 2, 10, {12, 0, 3, 3, 6})};
+    const std::string page = renderStudyPage(data, "d");
+    EXPECT_TRUE(isValidUtf8(page));
+    EXPECT_EQ(count(page, "Augen zu \xC3\xB6"), 4u * 2u + 1u) << "four charts' labels and titles, and the table";
+}
+
+// Another tool's tables may be in Windows-1252; study.tsv is UTF-8, as BIDS
+// and pandas read it, with nothing lost.
+TEST(StudyTable, TextInAnotherEncodingIsWrittenAsUtf8) {
+    StudyData data{{}, {}, 1, {"gr\xFCppe"}, {{"sub-01", {"M\xFCller"}}}, std::string()};
+    data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6})};
+    const std::string table = studyTable(data);
+    EXPECT_TRUE(isValidUtf8(table));
+    const std::vector<std::string> header = cells(lines(table)[0]);
+    const std::vector<std::string> first = cells(lines(table)[1]);
+    EXPECT_EQ(header.back(), "gr\xC3\xBCppe");
+    EXPECT_EQ(first[4], "Augen zu \xC3\xB6");
+    EXPECT_EQ(first.back(), "M\xC3\xBCller");
+    EXPECT_TRUE(isValidUtf8(studyDictionary(data)));
 }
 
 }  // namespace
