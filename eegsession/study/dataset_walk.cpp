@@ -108,7 +108,14 @@ bool comesBefore(const StudyRecording& a, const StudyRecording& b) {
 }
 
 DatasetRecordings findRecordings(const fs::path& dataset) {
+    std::error_code error;
+    if (!fs::exists(dataset, error)) failOn(dataset.string(), "does not exist");
     if (!isFolder(dataset)) failOn(dataset.string(), "is not a folder");
+    // Without its description a folder is no dataset, and a study written
+    // into it would only hide a wrong DATASET.
+    if (!fs::is_regular_file(dataset / "dataset_description.json", error)) {
+        failOn(dataset.string(), "is not a BIDS dataset: it has no dataset_description.json");
+    }
     DatasetRecordings found;
     for (const fs::path& subjectFolder : sortedEntries(dataset)) {
         const std::string subjectName = subjectFolder.filename().string();

@@ -301,7 +301,12 @@ BadStudy badEvents(const char* what, const std::string& events, const std::strin
 
 std::vector<BadStudy> badStudies() {
     return {
-        {"dataset missing", [](const fs::path&) {}, {"study", "nowhere"}, 1, "eegsession: nowhere: is not a folder\n"},
+        {"dataset missing", [](const fs::path&) {}, {"study", "nowhere"}, 1, "eegsession: nowhere: does not exist\n"},
+        {"dataset a file", [](const fs::path& d) { writeFile(d.parent_path() / "afile", "x"); },
+         {"study", "afile"}, 1, "eegsession: afile: is not a folder\n"},
+        {"a folder that is no dataset",
+         [](const fs::path& d) { fs::remove(d / "dataset_description.json"); }, {"study", "dataset"}, 1,
+         "eegsession: dataset: is not a BIDS dataset: it has no dataset_description.json\n"},
         badEvents("an onset that is no number",
                   "onset\tduration\ttrial_type\n0\t10\ta\nsoon\t5\tb\n",
                   ":3: onset 'soon' is not a number of seconds\n"),

@@ -21,6 +21,7 @@ TEST(StudyStopped, CtrlCStopsTheReadingWithNothingWritten) {
                                       return static_cast<std::int16_t>(k % 300);
                                   })}},
                                  "Fz\tEEG\tuV\n", "0\t4\trest\n");
+    eegtest::writeFile(dataset / "dataset_description.json", "{\"Name\": \"d\", \"BIDSVersion\": \"1.9.0\"}\n");
     const RunSettings settings{12, 1.0f / 3.0f, 2.0f / 3.0f};
     EXPECT_EQ(readStudy(dataset, settings).recordingsRead, 1);
     watchForInterruption();
@@ -34,7 +35,7 @@ TEST(StudyStopped, CtrlCStopsTheReadingWithNothingWritten) {
     clearInterruption();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    EXPECT_EQ(eegtest::namesIn(dataset), (std::vector<std::string>{"sub-01"}));
+    EXPECT_EQ(eegtest::namesIn(dataset), (std::vector<std::string>{"dataset_description.json", "sub-01"}));
 }
 
 }  // namespace
