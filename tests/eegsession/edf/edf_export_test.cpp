@@ -172,6 +172,9 @@ TEST(EdfExportJob, DefaultStartIsTheFirstWindowsLastWriteLessItsSamples) {
         {{1985, 1, 1, 0, 0, 10}, 5120, "01.01.85", "00.00.00", "01-JAN-1985"},
         {{2026, 6, 15, 13, 45, 30}, 1024, "15.06.26", "13.45.28", "15-JUN-2026"},
         {{2026, 6, 15, 13, 45, 30}, 1000, "15.06.26", "13.45.28", "15-JUN-2026"},
+        // 700 samples are 1.37 s: the start at 28.63 s is in second 28, not 29.
+        {{2026, 6, 15, 13, 45, 30}, 700, "15.06.26", "13.45.28", "15-JUN-2026"},
+        {{2026, 6, 15, 13, 45, 30}, 256, "15.06.26", "13.45.29", "15-JUN-2026"},
     };
     for (const auto& c : cases) {
         const DefaultStartRun run = exportWithoutStart(c.modified, c.lines);
