@@ -324,6 +324,21 @@ TEST(BidsAdd, MakesTheDatasetFolderHoweverItIsNamed) {
               std::string::npos);
 }
 
+// The markers that --markers names are the recording's: its events and the
+// source's markers.txt are theirs, not those of the session's own file.
+TEST(BidsAdd, TheMarkersNamedByMarkersAreTheOnesKeptAndCopied) {
+    const fs::path folder = sessionFolder();
+    writeMakingFolders(folder / "mine.txt", "1 0.25\n2 0.75\n");
+    const Outcome run = runIn(folder, addOf("01", {"--markers", "mine.txt", "--with-source"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path ds = folder / "ds";
+    EXPECT_EQ(readFile(ds / "sourcedata/sub-01/sub-01_task-rest/markers.txt"), "1 0.25\n2 0.75\n");
+    const std::string events = readFile(ds / "sub-01/eeg/sub-01_task-rest_events.tsv");
+    EXPECT_NE(events.find("0\t10\tTAV\t0.2500\n"), std::string::npos) << events;
+    EXPECT_NE(events.find("10\t10\tTAV\t0.7500\n"), std::string::npos) << events;
+    EXPECT_EQ(events.find("invalid"), std::string::npos) << events;
+}
+
 // ---- refusals: the dataset stays byte for byte as it was --------------------
 
 struct RefusalCase {
