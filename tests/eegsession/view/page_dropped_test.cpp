@@ -69,6 +69,22 @@ TEST(DroppedOnThePage, ExactlyOneSecondIsNotMarkedAndTheShareIsRounded) {
               std::string::npos) << marks[0];
 }
 
+// A window whose times are unknown counts for nothing, whatever its figures hold.
+TEST(DroppedOnThePage, AWindowOfUnknownTimesIsNeitherCountedNorMarked) {
+    PageSignal signal{3, 1, {}, {}, {}};
+    signal.clock.windows = {{false, 30, 20}, {true, 14, 4}, {true, 10, 0}};
+    signal.clock.droppedSeconds = 4;
+    signal.clock.wallSeconds = 24;
+    PageSignal cleared = signal;
+    cleared.clock.windows[0] = {false, 0, 0};
+    EXPECT_EQ(droppedSentence(&signal), droppedSentence(&cleared));
+    const ChartAxis axis{56, 1000, 30, 1120};
+    const std::string marks = droppedMarks(&signal, axis, 300);
+    EXPECT_EQ(marks.find("<title>w1 "), std::string::npos) << marks;
+    EXPECT_NE(marks.find("<title>w2 from 10 s: about 4 s of poor signal dropped</title>"),
+              std::string::npos) << marks;
+}
+
 TEST(DroppedOnThePage, WindowsWrittenAtSpeedSayTheTimeIsUnknown) {
     const std::filesystem::path session = eegtest::freshFolder();
     eegtest::writeSignalWindows(session, {{{10, 50}}, 0, 0}, {5120, 5120, 2000});
