@@ -169,6 +169,32 @@ TEST(BandsTables, FilesAreFoundAsNamed) {
     EXPECT_EQ(namesIn(folder / "rec"), (std::vector<std::string>{"window_files"}));
 }
 
+// The note tells an interval cut short, however few samples it keeps, from
+// one that has none; one that ends with the recording is no cut at all.
+TEST(BandsTables, ACutIntervalIsNotedByTheSamplesItKeeps) {
+    const fs::path folder = eegtest::freshFolder();
+    eegtest::writeSignalWindows(folder, {{{10, 50}}, 0, 0}, {5120, 1024});  // 12 s
+    const struct {
+        const char* record;
+        const char* note;  // after "interval 1 "
+    } cases[] = {
+        {"11 20 1 1 0 0 a second left\n",
+         "runs past the recording's end at 12 s; its figures are those of its 512 samples up to there\n"},
+        {"9 13 1 1 0 0 three seconds left\n",
+         "runs past the recording's end at 12 s; its figures are those of its 1536 samples up to there\n"},
+        {"12 14 1 1 0 0 from the end\n", "starts after the recording's end at 12 s; it has no samples\n"},
+        {"2 12 1 1 0 0 to the end\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        writeFile(folder / "intervals.txt", c.record);
+        const Outcome run = runIn(folder, {"bands"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string note =
+            c.note == nullptr ? "" : std::string("eegsession: note: intervals.txt:1: interval 1 ") + c.note;
+        EXPECT_EQ(run.err, textMode(note)) << c.record;
+    }
+}
+
 TEST(BandsTables, WithoutIntervalsFileOnlyTheAllLine) {
     const fs::path folder = eegtest::freshFolder();
     eegtest::writeSignalWindows(folder, {{{20, 50}}, 0, 0}, {5120});

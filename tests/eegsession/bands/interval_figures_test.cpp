@@ -96,26 +96,16 @@ void expectFiguresOfSlice(const Recording& recording, const SpanFigures& span, c
     EXPECT_EQ(span.peakToPeak, want.peakToPeak) << what;
 }
 
-TEST(SpanTally, EveryStretchHasTheFiguresOfItsOwnSamples) {
-    const Recording recording = recordingOf({5120, 5120, 5120, 5120, 3000});  // 23,480 samples
-    const struct {
-        IntervalRecord record;
-        long long first, samples;
-        bool cut;
-    } cases[] = {
-        {{0, 40, "whole windows", 1}, 0, 20480, false},
-        {{3, 27, "from inside the first window to inside the third", 2}, 1536, 12288, false},
-        {{9, 12, "across one boundary", 3}, 4608, 1536, false},
-        {{5, 25, "overlapping the one before", 4}, 2560, 10240, false},
-        {{19, 21, "shorter than two segments, across a boundary", 5}, 9728, 1024, false},
-        {{33, 34, "shorter than one segment", 6}, 16896, 512, false},
-        {{30, 60, "cut at the end, inside the short last window", 7}, 15360, 8120, true},
-        {{50, 60, "after the end", 8}, 25600, 0, true},
-        {{-4, 2, "from before the start", 9}, 0, 1024, false},
-        {{12, 8, "backwards", 10}, 6144, 0, false},
-    };
+struct Stretch {
+    IntervalRecord record;
+    long long first, samples;
+    bool cut;
+};
+
+// Each record's range and figures; the whole recording's are those of every sample.
+void expectStretches(const Recording& recording, const std::vector<Stretch>& cases) {
     std::vector<IntervalRecord> records;
-    for (const auto& c : cases) records.push_back(c.record);
+    for (const Stretch& c : cases) records.push_back(c.record);
     const IntervalSpans spans = tallied(recording, records);
     ASSERT_EQ(spans.intervals.size(), records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
@@ -127,9 +117,38 @@ TEST(SpanTally, EveryStretchHasTheFiguresOfItsOwnSamples) {
         expectFiguresOfSlice(recording, span, what);
     }
     EXPECT_EQ(spans.all.range.first, 0);
-    EXPECT_EQ(spans.all.range.end, 23480);
+    EXPECT_EQ(spans.all.range.end, static_cast<long long>(recording.samples.size()));
     EXPECT_FALSE(spans.all.cut);
     expectFiguresOfSlice(recording, spans.all, "the whole recording");
+}
+
+TEST(SpanTally, EveryStretchHasTheFiguresOfItsOwnSamples) {
+    const Recording recording = recordingOf({5120, 5120, 5120, 5120, 3000});  // 23,480 samples
+    expectStretches(recording, {
+        {{0, 40, "whole windows", 1}, 0, 20480, false},
+        {{3, 27, "from inside the first window to inside the third", 2}, 1536, 12288, false},
+        {{9, 12, "across one boundary", 3}, 4608, 1536, false},
+        {{5, 25, "overlapping the one before", 4}, 2560, 10240, false},
+        {{19, 21, "shorter than two segments, across a boundary", 5}, 9728, 1024, false},
+        {{33, 34, "shorter than one segment", 6}, 16896, 512, false},
+        {{30, 60, "cut at the end, inside the short last window", 7}, 15360, 8120, true},
+        {{50, 60, "after the end", 8}, 25600, 0, true},
+        {{-4, 2, "from before the start", 9}, 0, 1024, false},
+        {{12, 8, "backwards", 10}, 6144, 0, false},
+    });
+}
+
+// A recording of whole seconds: an interval that ends where the recording
+// ends has all its samples and is not cut; one a second longer is.
+TEST(SpanTally, AnIntervalEndingWithTheRecordingIsNotCut) {
+    expectStretches(recordingOf({5120, 5120, 5120, 5120}), {
+        {{0, 40, "the whole recording", 1}, 0, 20480, false},
+        {{30, 40, "the last window", 2}, 15360, 5120, false},
+        {{38, 40, "the last two seconds", 3}, 19456, 1024, false},
+        {{0, 39, "to a second before the end", 4}, 0, 19968, false},
+        {{30, 41, "a second past the end", 5}, 15360, 5120, true},
+        {{40, 45, "from the end on", 6}, 20480, 0, true},
+    });
 }
 
 // The peak-to-peak of a stretch comes from its own samples, not its windows'.

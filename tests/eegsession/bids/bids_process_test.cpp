@@ -182,6 +182,28 @@ TEST(BidsAdd, ASessionLabelMayDifferInCaseFromAnotherSubjectsOne) {
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// A run's number names a run within its subject, session and task alone.
+TEST(BidsAdd, TheSameRunNumberElsewhereIsAnotherRecording) {
+    const fs::path folder = sessionFolder();
+    ASSERT_EQ(runIn(folder, addOf("01", {"--session", "a", "--run", "01"})).status, 0);
+    const struct {
+        const char* what;
+        eegtest::Arguments arguments;
+    } cases[] = {
+        {"another session", addOf("01", {"--session", "b", "--run", "1"})},
+        {"another task", {"bids", "session", "--dataset", "ds", "--subject", "01", "--session", "a",
+                          "--task", "count", "--run", "1", "--start", eegtest::SHARED_SESSION_START}},
+        {"another subject", addOf("02", {"--session", "a", "--run", "1"})},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = runIn(folder, c.arguments);
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    }
+    const Outcome same = runIn(folder, addOf("01", {"--session", "a", "--run", "001"}));
+    EXPECT_EQ(same.status, 1);
+    EXPECT_NE(same.err.find("is already in the dataset as run 01"), std::string::npos) << same.err;
+}
+
 // The listing of every file's digest, pinned here and checked by the reader
 // tests with the validator and MNE, is the same for the Windows build.
 // The shared session added twice, in ds/ of the folder returned.
@@ -305,6 +327,21 @@ TEST(BidsAdd, MakesTheDatasetFolderHoweverItIsNamed) {
               std::string::npos);
 }
 
+// The markers that --markers names are the recording's: its events and the
+// source's markers.txt are theirs, not those of the session's own file.
+TEST(BidsAdd, TheMarkersNamedByMarkersAreTheOnesKeptAndCopied) {
+    const fs::path folder = sessionFolder();
+    writeMakingFolders(folder / "mine.txt", "1 0.25\n2 0.75\n");
+    const Outcome run = runIn(folder, addOf("01", {"--markers", "mine.txt", "--with-source"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path ds = folder / "ds";
+    EXPECT_EQ(readFile(ds / "sourcedata/sub-01/sub-01_task-rest/markers.txt"), "1 0.25\n2 0.75\n");
+    const std::string events = readFile(ds / "sub-01/eeg/sub-01_task-rest_events.tsv");
+    EXPECT_NE(events.find("0\t10\tTAV\t0.2500\n"), std::string::npos) << events;
+    EXPECT_NE(events.find("10\t10\tTAV\t0.7500\n"), std::string::npos) << events;
+    EXPECT_EQ(events.find("invalid"), std::string::npos) << events;
+}
+
 // ---- refusals: the dataset stays byte for byte as it was --------------------
 
 struct RefusalCase {
@@ -414,6 +451,20 @@ std::vector<RefusalCase> refusalCases() {
          addOf("A1"), 1, "--subject 'A1' differs only in case from 'a1'"},
         {"task differing in case under another subject", withOneRecording,
          withLabel("--task", "REST"), 1, "--task 'REST' differs only in case from 'rest'"},
+        {"task differing in case in another tool's recording alone",
+         [](const fs::path& folder) {
+             writeMakingFolders(folder / "ds" / "sub-07" / "ses-a" / "eeg" / "sub-07_ses-a_task-rest_eeg.edf",
+                                "theirs\n");
+         },
+         withLabel("--task", "REST"), 1, "--task 'REST' differs only in case from 'rest'"},
+        {"task differing in case in another tool's source alone",
+         [](const fs::path& folder) {
+             writeMakingFolders(folder / "ds" / "sourcedata" / "sub-07" / "ses-a" / "sub-07_ses-a_task-rest" / "notes.txt",
+                                "theirs\n");
+         },
+         withLabel("--task", "REST"), 1, "--task 'REST' differs only in case from 'rest'"},
+        {"subject differing in case in its last letter", withRecording(addOf("az")), addOf("aZ"), 1,
+         "--subject 'aZ' differs only in case from 'az'"},
         {"session differing in case", withRecording(addOf("02", {"--session", "pre"})),
          addOf("02", {"--session", "PRE"}), 1, "--session 'PRE' differs only in case from 'pre'"},
         {"recording listed by another tool's scans file",

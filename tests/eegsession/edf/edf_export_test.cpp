@@ -172,6 +172,9 @@ TEST(EdfExportJob, DefaultStartIsTheFirstWindowsLastWriteLessItsSamples) {
         {{1985, 1, 1, 0, 0, 10}, 5120, "01.01.85", "00.00.00", "01-JAN-1985"},
         {{2026, 6, 15, 13, 45, 30}, 1024, "15.06.26", "13.45.28", "15-JUN-2026"},
         {{2026, 6, 15, 13, 45, 30}, 1000, "15.06.26", "13.45.28", "15-JUN-2026"},
+        // 700 samples are 1.37 s: the start at 28.63 s is in second 28, not 29.
+        {{2026, 6, 15, 13, 45, 30}, 700, "15.06.26", "13.45.28", "15-JUN-2026"},
+        {{2026, 6, 15, 13, 45, 30}, 256, "15.06.26", "13.45.29", "15-JUN-2026"},
     };
     for (const auto& c : cases) {
         const DefaultStartRun run = exportWithoutStart(c.modified, c.lines);
@@ -216,6 +219,42 @@ TEST(EdfExportJob, DefaultStartIsTheFirstWindowsCreationWhereItPassesTheRule) {
         found = run.header.substr(168, 16) == expected;
     }
     EXPECT_TRUE(found) << run.header.substr(168, 16);
+}
+
+// Windows closed on whole seconds, so that the dropped time is exact: more
+// than 1 s is marked, at the window's onset, rounded to the nearest second
+// with a half going up.
+TEST(EdfExportJob, DroppedSignalIsMarkedPastOneSecondAndRoundedToTheNearest) {
+    const LocalZone zone(kAheadOfUtc);
+    const struct {
+        const char* what;
+        std::vector<int> lines;
+        std::vector<int> closed;  // seconds after w1 closed
+        std::vector<DroppedSignal> dropped;
+    } cases[] = {
+        {"exactly one second is not more than one", {5120, 5120}, {0, 11}, {}},
+        {"just over one second", {5120, 5119}, {0, 11}, {{5120, 1}}},
+        {"two seconds in the third window", {5120, 5120, 5120}, {0, 10, 22}, {{10240, 2}}},
+        {"one and a half goes up", {5120, 2816}, {0, 7}, {{5120, 2}}},
+        {"two and a half goes up", {5120, 256}, {0, 3}, {{5120, 3}}},
+        {"under a second and a half goes down", {5120, 5120, 2817}, {0, 10, 17}, {{10240, 1}}},
+        {"every window but the first", {5120, 5120, 5120, 5120}, {0, 13, 25, 39}, {{5120, 3}, {10240, 2}, {15360, 4}}},
+    };
+    for (const auto& c : cases) {
+        const fs::path session = eegtest::freshFolder();
+        eegtest::writeWindows(session, {c.lines, false});
+        for (std::size_t k = 0; k < c.closed.size(); ++k) {
+            const fs::path window = session / "window_files" / ("w" + std::to_string(k + 1));
+            ASSERT_TRUE(eegtest::setModified(window, LocalTime{2026, 3, 4, 5, 6, 7 + c.closed[k]}));
+        }
+        std::string notes;
+        const EdfExportSummary summary = exportNoting(session, &notes);
+        ASSERT_EQ(summary.dropped.size(), c.dropped.size()) << c.what;
+        for (std::size_t k = 0; k < c.dropped.size(); ++k) {
+            EXPECT_EQ(summary.dropped[k].onset, c.dropped[k].onset) << c.what;
+            EXPECT_EQ(summary.dropped[k].seconds, c.dropped[k].seconds) << c.what;
+        }
+    }
 }
 
 TEST(EdfExportJob, StartIsADateAndTimeInEdfsYears) {

@@ -154,6 +154,20 @@ TEST(AnnotationPlan, EachInTheRecordOfItsOnset) {
     expectWrittenOnce(plan, annotations, 300);
 }
 
+// The export lists markers, then intervals, then dropped signal: not in
+// onset order, yet each lands in the record of its own onset.
+TEST(AnnotationPlan, GivenOutOfOrderEachInTheRecordOfItsOnset) {
+    const std::vector<Annotation> annotations = {{5120, 5120, "TAV 0.5000"},
+                                                 {0, 1024, "rest"},
+                                                 {1024, 512, "task"},
+                                                 {10240, -1, "Signal dropped (about 3 s)"},
+                                                 {2560, -1, "Signal ends"}};
+    const AnnotationPlan plan = planAnnotations(annotations, 30);
+    EXPECT_EQ(plan.recordOf, (std::vector<long long>{10, 0, 2, 20, 5}));
+    EXPECT_EQ(plan.inRecordOrder, (std::vector<std::size_t>{1, 2, 4, 0, 3}));
+    expectWrittenOnce(plan, annotations, 30);
+}
+
 TEST(AnnotationPlan, ThoseBeyondTheEndFillRoomFromTheStart) {
     // 200 markers over a signal of 20 records: 198 lie beyond its end.
     const std::vector<Annotation> annotations = markersEvery(5120, 200);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "local_clock.h"
 #include "page_markup.h"
 #include "process_runner.h"
 #include "session_fixture.h"
@@ -45,6 +46,43 @@ TEST(DroppedOnThePage, TotalShareAndAMarkPerWindowThatLostMoreThanASecond) {
     const ChartAxis axis{56, 1000, 60, 1120};
     EXPECT_EQ(droppedMarks(&signal, axis, 300).substr(0, 50),
               "<path class=\"dropped-mark\" d=\"M387.8 300h3v8h-3z\">");
+}
+
+// Whole seconds, so the times are exact: w2 lost exactly 1 s, which is not
+// more than 1 s, and w3 3 s; 4 s of 24 s is 16.67%, a tenth that rounds up.
+TEST(DroppedOnThePage, ExactlyOneSecondIsNotMarkedAndTheShareIsRounded) {
+    const eegtest::LocalZone zone(eegtest::kAheadOfUtc);
+    const std::filesystem::path session = eegtest::freshFolder();
+    eegtest::writeSignalWindows(session, {{{10, 50}}, 0, 0}, {5120, 5120, 5120});
+    const int closed[] = {0, 11, 24};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(eegtest::setModified(session / "window_files" / ("w" + std::to_string(k + 1)),
+                                         eegtest::LocalTime{2026, 3, 4, 5, 6, 7 + closed[k]}));
+    }
+    const PageSignal signal = readPageSignal(session, {});
+    const std::string sentence = droppedSentence(&signal);
+    EXPECT_EQ(sentence.substr(0, sentence.find(" (")),
+              " \xC2\xB7 about 4 s of poor signal dropped, 16.7% of the clock time");
+    const std::vector<std::string> marks = elements(renderPage(pageOf(&signal)), "path", "dropped-mark");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_NE(marks[0].find("<title>w3 from 20 s: about 3 s of poor signal dropped</title>"),
+              std::string::npos) << marks[0];
+}
+
+// A window whose times are unknown counts for nothing, whatever its figures hold.
+TEST(DroppedOnThePage, AWindowOfUnknownTimesIsNeitherCountedNorMarked) {
+    PageSignal signal{3, 1, {}, {}, {}};
+    signal.clock.windows = {{false, 30, 20}, {true, 14, 4}, {true, 10, 0}};
+    signal.clock.droppedSeconds = 4;
+    signal.clock.wallSeconds = 24;
+    PageSignal cleared = signal;
+    cleared.clock.windows[0] = {false, 0, 0};
+    EXPECT_EQ(droppedSentence(&signal), droppedSentence(&cleared));
+    const ChartAxis axis{56, 1000, 30, 1120};
+    const std::string marks = droppedMarks(&signal, axis, 300);
+    EXPECT_EQ(marks.find("<title>w1 "), std::string::npos) << marks;
+    EXPECT_NE(marks.find("<title>w2 from 10 s: about 4 s of poor signal dropped</title>"),
+              std::string::npos) << marks;
 }
 
 TEST(DroppedOnThePage, WindowsWrittenAtSpeedSayTheTimeIsUnknown) {

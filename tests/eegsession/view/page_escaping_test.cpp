@@ -76,6 +76,9 @@ const TextSource kSources[] = {
     {"intervals file name", [](Session* s, const std::string& t) { s->input.intervalsName = t; }, true},
     {"report file name", [](Session* s, const std::string& t) { s->input.reportName = t; }, true},
     {"interval description", [](Session* s, const std::string& t) { s->input.intervals[1].description = t; }, true},
+    // Interval 1 starts before 10 s: its description stands in the note that the analyser never enters it.
+    {"description of the interval never entered",
+     [](Session* s, const std::string& t) { s->input.intervals[0].description = t; }, true},
     {"report description without its interval",
      [](Session* s, const std::string& t) { s->report.rows[1].description = t; }, true},
     {"report summary description",
