@@ -182,7 +182,8 @@ TEST(BandsTables, ACutIntervalIsNotedByTheSamplesItKeeps) {
          "runs past the recording's end at 12 s; its figures are those of its 512 samples up to there\n"},
         {"9 13 1 1 0 0 three seconds left\n",
          "runs past the recording's end at 12 s; its figures are those of its 1536 samples up to there\n"},
-        {"12 14 1 1 0 0 from the end\n", "starts after the recording's end at 12 s; it has no samples\n"},
+        {"12 14 1 1 0 0 from the end\n", "starts at the recording's end at 12 s; it has no samples\n"},
+        {"13 14 1 1 0 0 after the end\n", "starts after the recording's end at 12 s; it has no samples\n"},
         {"2 12 1 1 0 0 to the end\n", nullptr},
     };
     for (const auto& c : cases) {
