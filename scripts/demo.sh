@@ -88,3 +88,10 @@ if [ -x "$validator" ]; then
 else
     echo "(the BIDS validator is not installed: bash scripts/install-validator.sh)"
 fi
+
+# The dataset's recordings condition by condition, as a study of many
+# sessions would compare them.
+echo
+echo "== the dataset's conditions (eegsession study)"
+../release/bin/eegsession study "$dataset"
+cut -f 1,5-7,17,21,23-25 "$dataset/derivatives/eegsession-study/study.tsv"
