@@ -10,18 +10,10 @@
 
 namespace {
 
-// JSON has no NaN and no infinity; a markers file may hold them.
-void addNumber(std::string* out, double value) {
-    if (!std::isfinite(value)) {
-        out->append("null");
-        return;
-    }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out->append(text, result.ptr);
-}
-
-void addFloat(std::string* out, float value) {
+// JSON has no NaN and no infinity; a markers file may hold them. A float
+// (a marker's value) is written as its own shortest text, not its double's.
+template <typename Number>
+void addNumber(std::string* out, Number value) {
     if (!std::isfinite(value)) {
         out->append("null");
         return;
@@ -77,7 +69,7 @@ void addMicrovolts(std::string* out, int count) {
 
 void addMarker(std::string* out, const Marker& marker) {
     *out += "[" + std::to_string(marker.window) + ",";
-    addFloat(out, marker.value);
+    addNumber(out, marker.value);
     out->push_back(']');
 }
 
@@ -145,7 +137,7 @@ std::string stateJson(const WatchState& state) {
     out += ",\"markers\":" + std::to_string(state.markers) + ",\"last_marker\":";
     if (state.lastMarker) {
         out += "{\"window\":" + std::to_string(state.lastMarker->window) + ",\"index\":";
-        addFloat(&out, state.lastMarker->value);
+        addNumber(&out, state.lastMarker->value);
         out.push_back('}');
     } else {
         out += "null";

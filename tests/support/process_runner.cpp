@@ -81,6 +81,12 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
+void appendFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bytes;
+}
+
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {

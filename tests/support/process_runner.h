@@ -84,6 +84,10 @@ std::vector<std::string> splitLines(const std::string& text);
 std::vector<std::string> namesIn(const fs::path& folder);
 void writeFile(const fs::path& path, const std::string& bytes);
 
+// Adds `bytes` at the end of the file (made, with its folder, when missing),
+// as a recorder writing on does.
+void appendFile(const fs::path& path, const std::string& bytes);
+
 // Whether `condition` holds within `limit`, looking a few times a second.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 

@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void append(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << bytes;
-}
-
 std::vector<std::pair<int, float>> pairsOf(const MarkerFollower& follower) {
     std::vector<std::pair<int, float>> pairs;
     for (const Marker& marker : follower.markers()) pairs.emplace_back(marker.window, marker.value);
@@ -44,7 +39,7 @@ TEST_P(FollowingMarkers, RecordsCountOnceTheirLineHasEnded) {
     MarkerFollower follower(path);
     int step = 0;
     for (const MarkerStep& s : GetParam().steps) {
-        if (!s.appended.empty()) append(path, s.appended);
+        if (!s.appended.empty()) eegtest::appendFile(path, s.appended);
         follower.look();
         SCOPED_TRACE("look " + std::to_string(++step));
         EXPECT_EQ(pairsOf(follower), s.markers);
@@ -77,12 +72,12 @@ INSTANTIATE_TEST_SUITE_P(MarkerFollower, FollowingMarkers, ::testing::ValuesIn(m
 
 TEST(MarkerFollower, AFileMadeAgainIsReadFromItsStart) {
     const fs::path path = eegtest::freshFolder() / "markers.txt";
-    append(path, "1 0.5\n2 0.5\n3 0.5\n");
+    eegtest::appendFile(path, "1 0.5\n2 0.5\n3 0.5\n");
     MarkerFollower follower(path);
     follower.look();
     ASSERT_EQ(follower.markers().size(), 3u);
     fs::remove(path);
-    append(path, "7 0.125\n");
+    eegtest::appendFile(path, "7 0.125\n");
     EXPECT_TRUE(follower.look());
     EXPECT_EQ(pairsOf(follower), (std::vector<std::pair<int, float>>{{7, 0.125f}}));
 }
@@ -94,7 +89,7 @@ TEST(MarkerFollower, AFileGrowingByPiecesGivesEveryRecordOnce) {
     std::string all;
     for (int k = 1; k <= 300; ++k) all += std::to_string(k) + " 0." + std::to_string(k % 10) + "\n";
     for (std::size_t at = 0; at < all.size(); at += 7) {
-        append(path, all.substr(at, 7));
+        eegtest::appendFile(path, all.substr(at, 7));
         follower.look();
     }
     ASSERT_EQ(follower.markers().size(), 300u);

@@ -23,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void append(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << bytes;
-}
-
 std::string linesFrom(long long first, int count) {
     std::string text;
     for (long long n = first; n < first + count; ++n) {
@@ -42,10 +37,10 @@ TEST(WatchBrowser, TheTraceMovesAndThePageNamesTheWindow) {
     const fs::path folder = eegtest::freshFolder();
     const fs::path session = folder / "session";
     fs::create_directories(session / "window_files");
-    append(session / "window_files" / "w1", linesFrom(0, 5120));
-    append(session / "window_files" / "w2", linesFrom(5120, 1000));
-    append(session / "markers.txt", "1 0.4\n2 0.6\n");
-    append(session / "intervals.txt", "0 20 0 0 0 0 rest\n");
+    eegtest::appendFile(session / "window_files" / "w1", linesFrom(0, 5120));
+    eegtest::appendFile(session / "window_files" / "w2", linesFrom(5120, 1000));
+    eegtest::appendFile(session / "markers.txt", "1 0.4\n2 0.6\n");
+    eegtest::appendFile(session / "intervals.txt", "0 20 0 0 0 0 rest\n");
     watchtest::Watching watching = watchtest::startWatch(folder / "watch" / "console", {session.string(), "--port", "0"});
     const eegtest::ProgramGuard guard(watching.program);
     ASSERT_GT(watching.port, 0);
@@ -54,7 +49,7 @@ TEST(WatchBrowser, TheTraceMovesAndThePageNamesTheWindow) {
         long long next = 6120;
         while (writing) {
             std::this_thread::sleep_for(100ms);
-            append(session / "window_files" / "w2", linesFrom(next, 51));
+            eegtest::appendFile(session / "window_files" / "w2", linesFrom(next, 51));
             next += 51;
         }
     });
@@ -71,7 +66,7 @@ TEST(WatchBrowser, TheTraceMovesAndThePageNamesTheWindow) {
     eegtest::interruptProgram(watching.program);
     EXPECT_EQ(eegtest::waitForProgram(watching.program, 5s).status, 0);
     std::this_thread::sleep_for(1500ms);
-    append(session / "markers.txt", "3 0.875\n");
+    eegtest::appendFile(session / "markers.txt", "3 0.875\n");
     watchtest::Watching again = watchtest::startWatch(
         folder / "again" / "console", {session.string(), "--port", std::to_string(watching.port)});
     const eegtest::ProgramGuard againGuard(again.program);

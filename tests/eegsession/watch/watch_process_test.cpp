@@ -36,11 +36,6 @@ long long number(const std::string& json, const std::string& name) {
     return std::atoll(member(json, name).c_str());
 }
 
-void append(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << bytes;
-}
-
 // The count of sample n of the scripted recording.
 int scriptedCount(long long n) { return static_cast<int>((n * 37) % 601) - 300; }
 
@@ -55,8 +50,8 @@ class ScriptedRecorder {
         fs::create_directories(session_ / "window_files");
         std::string first;
         for (long long n = 0; n < startAt; ++n) first += scriptedLine(n);
-        append(windowFile(0), first);
-        if (startAt > 0) append(session_ / "markers.txt", "1 0.5\n");
+        eegtest::appendFile(windowFile(0), first);
+        if (startAt > 0) eegtest::appendFile(session_ / "markers.txt", "1 0.5\n");
     }
     ~ScriptedRecorder() { stop(); }
 
@@ -84,14 +79,14 @@ class ScriptedRecorder {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
             const long long due = first + static_cast<long long>(seconds * 512);
             for (long long n = written_; n < due; ++n) {
-                if (n % 5120 == 0) append(session_ / "markers.txt", std::to_string(n / 5120 + 1) + " 0.5\n");
+                if (n % 5120 == 0) eegtest::appendFile(session_ / "markers.txt", std::to_string(n / 5120 + 1) + " 0.5\n");
                 std::string line = scriptedLine(n);
                 if (n + 1 == due) {  // the last line of the piece comes in two halves
-                    append(windowFile(n), line.substr(0, 3));
+                    eegtest::appendFile(windowFile(n), line.substr(0, 3));
                     std::this_thread::sleep_for(5ms);
                     line = line.substr(3);
                 }
-                append(windowFile(n), line);
+                eegtest::appendFile(windowFile(n), line);
                 written_ = n + 1;
             }
         }
@@ -140,7 +135,7 @@ TEST_F(Watch, StartsBeforeTheRecorderAndWaits) {
     EXPECT_EQ(request(watching.port, "GET", "/markers.json").body, "[]");
     EXPECT_EQ(request(watching.port, "GET", "/intervals.json").body, "[]");
     fs::create_directories(session / "window_files");
-    append(session / "window_files" / "w1", scriptedLine(0) + scriptedLine(1));
+    eegtest::appendFile(session / "window_files" / "w1", scriptedLine(0) + scriptedLine(1));
     EXPECT_TRUE(eegtest::waitFor([&] { return number(state(watching.port), "samples_total") == 2; }, 3s));
 }
 
@@ -200,9 +195,9 @@ std::set<std::string> namesUnder(const fs::path& folder) {
 // starts over, and nothing of watch's is ever in the folder.
 TEST_F(Watch, FollowsTheRealRecorderThatEmptiesTheFolderUnderIt) {
     fs::create_directories(session / "window_files");
-    append(session / "window_files" / "w1", eegtest::windowLines(5120));
-    append(session / "window_files" / "w2", eegtest::windowLines(100));
-    append(session / "markers.txt", "1 0.5\n2 0.5\n");
+    eegtest::appendFile(session / "window_files" / "w1", eegtest::windowLines(5120));
+    eegtest::appendFile(session / "window_files" / "w2", eegtest::windowLines(100));
+    eegtest::appendFile(session / "markers.txt", "1 0.5\n2 0.5\n");
     fs::copy_file(COMPANION_PROGRAM, session / fs::path(COMPANION_PROGRAM).filename());
     const std::set<std::string> before = namesUnder(session);
     watchtest::Watching watching = start();
@@ -275,9 +270,9 @@ struct Asked {
 
 TEST_F(Watch, ServesItsOwnFilesOnlyAndToLoopbackNamesOnly) {
     fs::create_directories(session / "window_files");
-    append(session / "window_files" / "w1", scriptedLine(0));
-    append(session / "markers.txt", "1 0.5\n");
-    append(session / "intervals.txt", "0 30 0 0 0 0 eyes closed\n");
+    eegtest::appendFile(session / "window_files" / "w1", scriptedLine(0));
+    eegtest::appendFile(session / "markers.txt", "1 0.5\n");
+    eegtest::appendFile(session / "intervals.txt", "0 30 0 0 0 0 eyes closed\n");
     watchtest::Watching watching = start();
     const eegtest::ProgramGuard guard(watching.program);
     ASSERT_GT(watching.port, 0);

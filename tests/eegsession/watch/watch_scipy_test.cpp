@@ -18,11 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void append(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << bytes;
-}
-
 // Alpha at 10 Hz, a little 50 Hz mains and a slow drift, in counts.
 std::string signalLines(long long first, int count) {
     std::string text;
@@ -39,7 +34,7 @@ TEST(WatchScipy, TheSpectrumOfEveryStateIsSciPysWelch) {
     const fs::path folder = eegtest::freshFolder();
     const fs::path session = folder / "session";
     fs::create_directories(session / "window_files");
-    append(session / "window_files" / "w1", signalLines(0, 1500));
+    eegtest::appendFile(session / "window_files" / "w1", signalLines(0, 1500));
     watchtest::Watching watching =
         watchtest::startWatch(folder / "watch" / "console", {session.string(), "--port", "0"});
     const eegtest::ProgramGuard guard(watching.program);
@@ -49,9 +44,9 @@ TEST(WatchScipy, TheSpectrumOfEveryStateIsSciPysWelch) {
     for (const int more : {1000, 2620, 300, 4000}) {
         const long long window = written / 5120;
         const int here = static_cast<int>(std::min<long long>(more, (window + 1) * 5120 - written));
-        append(session / "window_files" / ("w" + std::to_string(window + 1)), signalLines(written, here));
+        eegtest::appendFile(session / "window_files" / ("w" + std::to_string(window + 1)), signalLines(written, here));
         if (here < more) {
-            append(session / "window_files" / ("w" + std::to_string(window + 2)),
+            eegtest::appendFile(session / "window_files" / ("w" + std::to_string(window + 2)),
                    signalLines(written + here, more - here));
         }
         written += more;

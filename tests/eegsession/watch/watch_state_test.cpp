@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void append(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << bytes;
-}
-
 std::string lines(int count) {
     std::string text;
     for (int k = 0; k < count; ++k) text += eegtest::recorderText(k % 64 - 32) + "\t0\n";
@@ -57,7 +51,7 @@ TEST(WatchState, CountsAndTheSpectrumFollowTheWindows) {
         const fs::path session = eegtest::freshFolder() / c.what;
         fs::create_directories(session / "window_files");
         for (std::size_t k = 0; k < c.windowLines.size(); ++k) {
-            append(session / "window_files" / ("w" + std::to_string(k + 1)), lines(c.windowLines[k]));
+            eegtest::appendFile(session / "window_files" / ("w" + std::to_string(k + 1)), lines(c.windowLines[k]));
         }
         Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
         watcher.look(start + std::chrono::milliseconds(300));
@@ -86,7 +80,7 @@ TEST(WatchState, CountsAndTheSpectrumFollowTheWindows) {
 TEST(WatchState, TheRateCountsTheSamplesOfTheLastTwoSeconds) {
     const fs::path session = eegtest::freshFolder();
     const fs::path w1 = session / "window_files" / "w1";
-    append(w1, "");
+    eegtest::appendFile(w1, "");
     const auto start = WatchClock::now();
     const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
     Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
@@ -94,7 +88,7 @@ TEST(WatchState, TheRateCountsTheSamplesOfTheLastTwoSeconds) {
     EXPECT_FALSE(watcher.state().rateHz.has_value());
     EXPECT_FALSE(watcher.state().secondsSinceSample.has_value());
     for (int ms = 1000; ms <= 4000; ms += 250) {
-        append(w1, lines(128));  // 512 a second
+        eegtest::appendFile(w1, lines(128));  // 512 a second
         watcher.look(at(ms));
     }
     ASSERT_TRUE(watcher.state().rateHz.has_value());
@@ -108,8 +102,8 @@ TEST(WatchState, TheRateCountsTheSamplesOfTheLastTwoSeconds) {
 
 TEST(WatchState, MarkersTheLastMarkerAndTheError) {
     const fs::path session = eegtest::freshFolder();
-    append(session / "window_files" / "w1", "21.97\t0\n\"<x>\"\n");
-    append(session / "markers.txt", "1 0.5\n2 0.125\n");
+    eegtest::appendFile(session / "window_files" / "w1", "21.97\t0\n\"<x>\"\n");
+    eegtest::appendFile(session / "markers.txt", "1 0.5\n2 0.125\n");
     const auto start = WatchClock::now();
     Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
     watcher.look(start);

@@ -20,12 +20,6 @@ std::string lines(int count, int countValue = 100) {
     return text;
 }
 
-void append(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << bytes;
-}
-
 struct Growth {
     std::string file;   // under window_files/
     std::string bytes;  // appended before the look
@@ -53,7 +47,7 @@ TEST_P(FollowingGrowth, EachLookSeesTheCompleteLines) {
     WindowFollower follower(session);
     int step = 0;
     for (const auto& [growth, seen] : GetParam().looks) {
-        for (const Growth& g : growth) append(session / "window_files" / g.file, g.bytes);
+        for (const Growth& g : growth) eegtest::appendFile(session / "window_files" / g.file, g.bytes);
         follower.look();
         SCOPED_TRACE("look " + std::to_string(++step));
         EXPECT_EQ(follower.currentWindow(), seen.window);
@@ -112,7 +106,7 @@ std::vector<std::int16_t> keptSamples(const WindowFollower& follower) {
 TEST(WindowFollower, ReadsOnlyTheBytesAddedSinceItsLastLook) {
     const fs::path session = eegtest::freshFolder();
     const fs::path w1 = session / "window_files" / "w1";
-    append(w1, lines(10, 100));
+    eegtest::appendFile(w1, lines(10, 100));
     WindowFollower follower(session);
     follower.look();
     {
@@ -120,7 +114,7 @@ TEST(WindowFollower, ReadsOnlyTheBytesAddedSinceItsLastLook) {
         file.seekp(9 * 8);
         file << "1.54";  // over "21.97"'s first four bytes: another count, the same length
     }
-    append(w1, lines(2, 200));
+    eegtest::appendFile(w1, lines(2, 200));
     const LookResult found = follower.look();
     EXPECT_FALSE(found.restarted);
     EXPECT_EQ(found.newSamples, 2);
@@ -135,8 +129,8 @@ TEST(WindowFollower, KeepsTheLast5120SamplesInOrder) {
     const fs::path session = eegtest::freshFolder();
     std::string w1;
     for (int k = 0; k < 5120; ++k) w1 += eegtest::recorderText(k % 1000) + "\t0\n";
-    append(session / "window_files" / "w1", w1);
-    append(session / "window_files" / "w2", lines(20, -5));
+    eegtest::appendFile(session / "window_files" / "w1", w1);
+    eegtest::appendFile(session / "window_files" / "w2", lines(20, -5));
     WindowFollower follower(session);
     follower.look();
     const std::vector<std::int16_t> kept = keptSamples(follower);
@@ -148,8 +142,8 @@ TEST(WindowFollower, KeepsTheLast5120SamplesInOrder) {
 
 TEST(WindowFollower, AnEmptiedFolderIsANewRecordingAndClearsTheError) {
     const fs::path session = eegtest::freshFolder();
-    append(session / "window_files" / "w1", lines(5) + "bad\n");
-    append(session / "window_files" / "w2", lines(5));
+    eegtest::appendFile(session / "window_files" / "w1", lines(5) + "bad\n");
+    eegtest::appendFile(session / "window_files" / "w2", lines(5));
     WindowFollower follower(session);
     follower.look();
     ASSERT_EQ(follower.currentWindow(), 2);
@@ -161,7 +155,7 @@ TEST(WindowFollower, AnEmptiedFolderIsANewRecordingAndClearsTheError) {
     EXPECT_EQ(follower.samplesTotal(), 0);
     EXPECT_EQ(follower.samplesKept(), 0);
     EXPECT_EQ(follower.error(), "");
-    append(session / "window_files" / "w1", lines(4, 9));
+    eegtest::appendFile(session / "window_files" / "w1", lines(4, 9));
     EXPECT_FALSE(follower.look().restarted);
     EXPECT_EQ(follower.samplesTotal(), 4);
     EXPECT_EQ(keptSamples(follower), (std::vector<std::int16_t>{9, 9, 9, 9}));
@@ -172,11 +166,11 @@ TEST(WindowFollower, AnEmptiedFolderIsANewRecordingAndClearsTheError) {
 TEST(WindowFollower, AWindowReplacedBetweenLooksIsANewRecording) {
     const fs::path session = eegtest::freshFolder();
     const fs::path w1 = session / "window_files" / "w1";
-    append(w1, lines(2, 100));
+    eegtest::appendFile(w1, lines(2, 100));
     WindowFollower follower(session);
     follower.look();
     fs::remove(w1);
-    append(w1, lines(6, 300));
+    eegtest::appendFile(w1, lines(6, 300));
     const LookResult found = follower.look();
     EXPECT_TRUE(found.restarted);
     EXPECT_EQ(follower.samplesTotal(), 6);
@@ -185,14 +179,14 @@ TEST(WindowFollower, AWindowReplacedBetweenLooksIsANewRecording) {
 
 TEST(WindowFollower, ANewFirstWindowWhileALaterOneIsFollowed) {
     const fs::path session = eegtest::freshFolder();
-    append(session / "window_files" / "w1", lines(5120, 100));
-    append(session / "window_files" / "w2", lines(8, 100));
+    eegtest::appendFile(session / "window_files" / "w1", lines(5120, 100));
+    eegtest::appendFile(session / "window_files" / "w2", lines(8, 100));
     WindowFollower follower(session);
     follower.look();
     ASSERT_EQ(follower.currentWindow(), 2);
     fs::remove(session / "window_files" / "w1");
     fs::remove(session / "window_files" / "w2");
-    append(session / "window_files" / "w1", lines(3, 50));
+    eegtest::appendFile(session / "window_files" / "w1", lines(3, 50));
     EXPECT_TRUE(follower.look().restarted);
     EXPECT_EQ(follower.currentWindow(), 1);
     EXPECT_EQ(follower.samplesTotal(), 3);
