@@ -9,6 +9,8 @@
 #include "dialogue.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "study/dataset_walk.h"
+#include "study/output_place.h"
 #include "study/study_files.h"
 #include "study/study_reading.h"
 
@@ -77,9 +79,12 @@ int runStudy(const Invocation& invocation) {
     const bool elsewhere = invocation.has(FOLDER_OPTION.longName);
     const StudyOutput output{elsewhere ? fs::path(invocation.value(FOLDER_OPTION.longName)) : dataset / DEFAULT_FOLDER,
                              elsewhere ? fileUrl(dataset) : "../..", datasetName(dataset)};
+    requireDataset(dataset);
+    StudyFolder folder(dataset, output.folder);
     watchForInterruption();
     const StudyData data = readStudy(dataset, settings);
     writeStudyFiles(data, output);
+    folder.keep();
     const long long skipped = static_cast<long long>(data.skipped.size());
     const long long conditions = static_cast<long long>(studyConditions(data).size());
     const long long subjects = static_cast<long long>(studySubjects(data).size());
