@@ -5,6 +5,7 @@
 #include "study/chart_axis.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,19 @@ double tickStep(double fifth) {
         if (m * power >= fifth && std::isfinite(m * power)) return m * power;
     }
     return fifth;
+}
+
+std::string fixedText(double value, int decimals) {
+    char buffer[400];  // the largest double has 309 digits before the point
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return text;
 }
 
 }  // namespace
@@ -66,4 +80,19 @@ std::vector<double> axisTicks(double low, double high) {
         if (ticks.empty() || value > ticks.back()) ticks.push_back(value);
     }
     return ticks;
+}
+
+std::vector<std::string> tickLabels(const std::vector<double>& ticks) {
+    const int decimals[] = {4, 6, 8, 10, 12, 14, 17};
+    std::vector<std::string> labels;
+    for (const int places : decimals) {
+        labels.clear();
+        bool distinct = true;
+        for (const double tick : ticks) {
+            labels.push_back(fixedText(tick, places));
+            distinct = distinct && (labels.size() < 2 || labels[labels.size() - 2] != labels.back());
+        }
+        if (distinct) break;
+    }
+    return labels;
 }

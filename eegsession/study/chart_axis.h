@@ -4,6 +4,7 @@
 // double, give a bounded axis as ordinary ones do.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // At most this many ticks, whatever the range.
@@ -22,3 +23,7 @@ AxisRange axisRange(double low, double high, double ceiling);
 // The ticks in [low, high]: multiples of 1, 2 or 5 times a power of ten,
 // about a fifth of the range apart, in increasing order, at most MAX_TICKS.
 std::vector<double> axisTicks(double low, double high);
+
+// The ticks' labels: four decimals with trailing zeros trimmed, as the page
+// writes its figures, or as many more as it takes to tell neighbours apart.
+std::vector<std::string> tickLabels(const std::vector<double>& ticks);

@@ -166,11 +166,14 @@ std::string conditionLabels(const std::vector<std::string>& conditions) {
 std::string axes(const Scale& scale, const std::vector<std::string>& conditions) {
     std::string svg = "<rect class=\"frame\" x=\"" + coordinate(LEFT) + "\" y=\"" + coordinate(TOP) + "\" width=\"" +
                       coordinate(WIDTH - LEFT - RIGHT) + "\" height=\"" + coordinate(HEIGHT - TOP - BOTTOM) + "\"/>\n";
-    for (const double value : axisTicks(scale.low, scale.high)) {
+    const std::vector<double> ticks = axisTicks(scale.low, scale.high);
+    const std::vector<std::string> labels = tickLabels(ticks);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const double value = ticks[k];
         const std::string y = coordinate(scale.y(value));
         svg += "<line class=\"grid\" x1=\"" + coordinate(LEFT) + "\" x2=\"" + coordinate(WIDTH - RIGHT) + "\" y1=\"" + y +
                "\" y2=\"" + y + "\"/><text class=\"ytick\" x=\"" + coordinate(LEFT - 4) + "\" y=\"" +
-               coordinate(scale.y(value) + 4) + "\">" + fourDecimals(value) + "</text>\n";
+               coordinate(scale.y(value) + 4) + "\">" + labels[k] + "</text>\n";
     }
     return svg + conditionLabels(conditions);
 }

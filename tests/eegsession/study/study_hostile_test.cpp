@@ -6,6 +6,7 @@
 // the run's peak memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,37 +67,46 @@ void expectNothingElse(const fs::path& folder) {
     }
 }
 
-// Every chart's ticks, counted in the page's markup.
-std::vector<int> ticksPerChart(const std::string& page) {
-    std::vector<int> counts;
+// Every chart's tick labels, as the page's markup holds them.
+std::vector<std::vector<std::string>> ticksPerChart(const std::string& page) {
+    std::vector<std::vector<std::string>> charts;
     for (std::size_t at = page.find("<figure>"); at != std::string::npos; at = page.find("<figure>", at + 1)) {
         const std::size_t end = page.find("</figure>", at);
-        int ticks = 0;
+        charts.emplace_back();
         for (std::size_t t = page.find("class=\"ytick\"", at); t < end; t = page.find("class=\"ytick\"", t + 1)) {
-            ++ticks;
+            const std::size_t text = page.find('>', t) + 1;
+            charts.back().push_back(page.substr(text, page.find('<', text) - text));
         }
-        counts.push_back(ticks);
     }
-    return counts;
+    return charts;
 }
 
-// The same session for five subjects: every figure's five means agree but
-// for rounding, which made an axis of steps below the values' last place.
+// The same session of one condition for five subjects: every figure's five
+// means agree but for rounding, which made an axis of steps below the
+// values' last place.
 TEST_F(HostileStudy, FiveEqualSubjectsGiveAPageWithAFewTicks) {
     std::vector<eegtest::StudySession> sessions;
     for (const char* subject : {"01", "02", "03", "04", "05"}) {
         sessions.push_back(eegtest::sharedStudySessions()[0]);
         sessions.back().subject = subject;
+        sessions.back().intervals = "10 150 0 0 0 0 eyes closed\n";
     }
     eegtest::makeDataset(EEGSESSION_PROGRAM, root_, dataset_, sessions);
     const eegtest::MeasuredRun run = study();
     ASSERT_EQ(run.status, 0) << run.err;
     expectWithinMemory(run, "five equal subjects");
-    const std::vector<int> ticks = ticksPerChart(output("study.html"));
-    ASSERT_EQ(ticks.size(), 4u);
-    for (const int count : ticks) {
-        EXPECT_GE(count, 2);
-        EXPECT_LE(count, 12);
+    const auto charts = ticksPerChart(output("study.html"));
+    ASSERT_EQ(charts.size(), 4u);
+    for (const std::vector<std::string>& labels : charts) {
+        EXPECT_GE(labels.size(), 2u);
+        EXPECT_LE(labels.size(), 12u);
+        // An axis drawn around the value, not across its rounding: no two
+        // ticks read the same, and they span more than the rounding.
+        for (std::size_t k = 1; k < labels.size(); ++k) EXPECT_NE(labels[k - 1], labels[k]) << labels[k];
+        ASSERT_FALSE(labels.empty());
+        const double first = std::stod(labels.front());
+        const double last = std::stod(labels.back());
+        EXPECT_GT(last - first, 1e-3 * std::fabs(last)) << labels.front() << " to " << labels.back();
     }
 }
 
