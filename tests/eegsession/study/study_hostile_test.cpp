@@ -230,7 +230,8 @@ TEST_F(HostileStudy, RangesBeyondAnyDoubleAreRefusedWithTheField) {
         const char* says;
     } cases[] = {{"-1e308", "1e308", "uV", "make a scale that is not a finite number"},
                  {"-9e307", "9e307", "uV", "make a scale that is not a finite number"},
-                 {"-1e305", "1e305", "V", "uV, where no band power can be computed"}};
+                 {"-1e305", "1e305", "V", "uV, where no band power can be computed"},
+                 {"-1e305", "1", "V", "uV, where no band power can be computed"}};
     for (const auto& c : cases) {
         eegtest::ForeignEdf edf = emptyOf(1, 512);
         edf.dataRecords = 60;
