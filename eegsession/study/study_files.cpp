@@ -4,6 +4,7 @@
 // finished the moves, the new ones, never some of each.
 #include "study/study_files.h"
 
+#include <new>
 #include <vector>
 
 #include "bids/staging.h"
@@ -15,12 +16,23 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::vector<std::pair<std::string, std::string>> studyFiles(const StudyData& data, const StudyOutput& output) {
+    try {
+        return {{"dataset_description.json", derivativeDescription(output.sourceUrl)},
+                {"study.tsv", studyTable(data)},
+                {"study.json", studyDictionary(data)},
+                {"study.html", renderStudyPage(data, output.datasetName)}};
+    } catch (const std::bad_alloc&) {
+        failOn(output.folder.string(), "there is not enough memory to make the study's files; nothing written");
+    }
+}
+
+}  // namespace
+
 void writeStudyFiles(const StudyData& data, const StudyOutput& output) {
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"dataset_description.json", derivativeDescription(output.sourceUrl)},
-        {"study.tsv", studyTable(data)},
-        {"study.json", studyDictionary(data)},
-        {"study.html", renderStudyPage(data, output.datasetName)}};
+    const std::vector<std::pair<std::string, std::string>> files = studyFiles(data, output);
     Staging staging(output.folder);
     for (const auto& file : files) {
         OutputFile staged(staging.stagedPath(file.first));

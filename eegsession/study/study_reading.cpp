@@ -212,7 +212,11 @@ void readParticipants(const fs::path& dataset, StudyData* data) {
 StudyData readStudy(const fs::path& dataset, const RunSettings& settings) {
     const DatasetRecordings found = findRecordings(dataset);
     StudyData data{{}, {}, 0, {}, {}, std::string()};
-    readParticipants(dataset, &data);
+    try {
+        readParticipants(dataset, &data);
+    } catch (const std::bad_alloc&) {
+        failOn((dataset / "participants.tsv").string(), "there is not enough memory to read this table");
+    }
     for (const UnnamedRecording& unnamed : found.unnamed) data.skipped.push_back({unnamed.name, unnamed.why});
     WelchEstimator estimator;
     std::vector<double> samples;

@@ -435,4 +435,28 @@ TEST_F(HostileStudy, ALinkedDerivativesFolderIsRefusedForTheOutput) {
     EXPECT_TRUE(eegtest::namesIn(root_ / "elsewhere").empty());
 }
 
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// A recording too big for the memory the system grants (here 40 MB of
+// address space, in which the shared study runs): the run names it, never
+// leaving a bare "out of memory".
+TEST_F(HostileStudy, ARecordingBeyondTheMemoryIsNamed) {
+    makeShared();
+    eegtest::ForeignEdf edf = emptyOf(1, 512);
+    edf.dataRecords = 16384;  // four and a half hours, 64 MB as doubles
+    eegtest::addForeignRecording(dataset_, "04", edf, FZ_CHANNELS, FEW_EVENTS);
+    const auto limited = [&](const std::string& subject) {
+        return eegtest::runMeasured("/bin/sh", root_,
+                                    {"-c", "ulimit -v 40000 && exec \"$0\" study dataset -o out-" + subject,
+                                     EEGSESSION_PROGRAM});
+    };
+    const eegtest::MeasuredRun run = limited("04");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "eegsession: dataset/sub-04/eeg/sub-04_task-rest_eeg.edf: there is not enough memory to read "
+                       "this recording\n");
+    fs::remove_all(dataset_ / "sub-04");
+    const eegtest::MeasuredRun within = limited("none");
+    EXPECT_EQ(within.status, 0) << "the limit leaves room for the shared study: " << within.err;
+}
+#endif
+
 }  // namespace
