@@ -2,6 +2,7 @@
 // another process only once it has ended.
 #include "measured_run.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -63,16 +64,26 @@ int runAndMeasure(const fs::path& program, const fs::path& folder, const std::ve
     ::CloseHandle(outFile);
     ::CloseHandle(errFile);
     if (!started) return 1000;
-    if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(WAIT_LIMIT_MS)) != WAIT_OBJECT_0) {
+    // Windows keeps an ended process's counters; Wine reads them from the
+    // living process only, so they are also looked at while it runs (a
+    // peak is a high-water mark, whenever it is read).
+    const auto notePeak = [&] {
+        PROCESS_MEMORY_COUNTERS counters{};
+        if (::GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters)) {
+            *peak = std::max(*peak, static_cast<long long>(counters.PeakWorkingSetSize));
+        }
+    };
+    long long waited = 0;
+    for (; ::WaitForSingleObject(process.hProcess, 2) == WAIT_TIMEOUT && waited < WAIT_LIMIT_MS; waited += 2) {
+        notePeak();
+    }
+    if (waited >= WAIT_LIMIT_MS) {
         ::TerminateProcess(process.hProcess, 1000);
         ::WaitForSingleObject(process.hProcess, INFINITE);
     }
     DWORD code = 1000;
     ::GetExitCodeProcess(process.hProcess, &code);
-    PROCESS_MEMORY_COUNTERS counters{};
-    if (::GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters)) {
-        *peak = static_cast<long long>(counters.PeakWorkingSetSize);
-    }
+    notePeak();
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return static_cast<int>(code);
