@@ -109,7 +109,8 @@ Verb studyVerb() {
                 "study.json describes the columns; study.html compares the conditions across\n"
                 "subjects. A recording at another rate than 512 Hz, EDF+D or without an EEG\n"
                 "channel is skipped with a note; a file that is not EDF stops the run. The\n"
-                "folder gets study.tsv, study.json, study.html and dataset_description.json.",
+                "folder gets study.tsv, study.json, study.html and dataset_description.json,\n"
+                "all four replaced at once; inside the dataset it must lie under derivatives/.",
                 "derivatives/eegsession-study/",
                 {FOLDER_OPTION, LOW_OPTION, HIGH_OPTION},
                 runStudy,
