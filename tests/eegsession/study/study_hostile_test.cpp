@@ -56,6 +56,7 @@ class HostileStudy : public ::testing::Test {
 void expectWithinMemory(const eegtest::MeasuredRun& run, const std::string& what) {
     ASSERT_GT(run.peakBytes, 0) << what << ": the system reported no peak";
     EXPECT_LT(run.peakBytes, MEMORY_BOUND) << what;
+    std::printf("%s: peak %lld kB\n", what.c_str(), run.peakBytes / 1024);
 }
 
 // What the folder holds besides the four files: nothing, once a run has ended.
@@ -132,6 +133,7 @@ TEST_P(StudyOutputPlace, RefusesAPlaceThatWouldDamageData) {
     const auto before = eegtest::datasetFiles(root_);
     const eegtest::MeasuredRun run = study(c.arguments);
     EXPECT_EQ(run.status, 2) << run.err;
+    expectWithinMemory(run, c.what);
     EXPECT_NE(run.err.find("'" + c.named + "'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.rule), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Try 'eegsession study --help'."), std::string::npos) << run.err;
@@ -273,6 +275,28 @@ TEST_F(HostileStudy, AFailedWriteOfAnyFileLeavesAllFourOld) {
     }
 }
 
+// A run killed while it works (here once it holds the folder's lock) shows
+// none of its files; the next run clears what it left and writes its own.
+TEST_F(HostileStudy, AKilledRunLeavesTheOldFilesAndTheNextClearsWhatItLeft) {
+    makeShared();
+    ASSERT_EQ(study({"--high", "0.6"}).status, 0);
+    const auto old = fourFiles();
+    writeFile(root_ / "input.txt", "");
+    fs::create_directories(root_ / "console" / "run");
+    eegtest::StartedProgram run = eegtest::startProgram(EEGSESSION_PROGRAM, root_ / "console" / "run",
+                                                        root_ / "input.txt", {},
+                                                        {"study", "../../dataset", "--high", "0.7"});
+    EXPECT_TRUE(eegtest::waitFor([&] { return !eegtest::hiddenNamesIn(dataset_ / OUTPUT).empty(); },
+                                 std::chrono::seconds(20)));
+    const eegtest::RunResult killed = eegtest::waitForProgram(run, std::chrono::milliseconds(0));
+    EXPECT_GE(killed.status, 1000) << "it ended before the kill";
+    EXPECT_TRUE(fourFiles() == old) << "a file of the killed run is seen";
+    const eegtest::MeasuredRun next = study({"--high", "0.7"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(fourFiles() != old);
+    expectNothingElse(dataset_ / OUTPUT);
+}
+
 // Runs of other thresholds started at the same moment: a run refused by the
 // lock says so with status 1, and the four files are always one run's.
 TEST_F(HostileStudy, TwoRunsAtOnceNeverMixTheirFiles) {
@@ -325,6 +349,7 @@ TEST_F(HostileStudy, HostileCellsStayCellsAndRunNothing) {
     const std::size_t rows = eegtest::writeHostileCells(dataset_);
     const eegtest::MeasuredRun run = study();
     ASSERT_EQ(run.status, 0) << run.err;
+    expectWithinMemory(run, "hostile cells");
     const std::string text = output("study.tsv");
     EXPECT_EQ(text.find('\r'), std::string::npos);
     const auto table = eegtest::tableOf(text);
@@ -396,6 +421,7 @@ TEST_P(StudyLinks, ALinkLeadingOutOfTheDatasetIsRefused) {
     fs::rename(inside, moved);
     if (!makeLink(fs::absolute(moved), inside)) GTEST_SKIP() << "this system makes no links here";
     const eegtest::MeasuredRun run = study();
+    expectWithinMemory(run, c.what);
     if (!out) {
         EXPECT_EQ(run.status, 0) << run.err;
         return;
