@@ -57,7 +57,7 @@ void refuseHugeRange(const StudyRecording& recording, const EdfSignalHeader& eeg
     const double high = eeg.physicalMaximum * factor;
     if (std::fabs(low) <= MAX_MICROVOLTS && std::fabs(high) <= MAX_MICROVOLTS) return;
     failOn(recording.edf.string(), "the header's signal " + std::to_string(signal + 1) +
-                                       " physical minimum and maximum '" + numberText(eeg.physicalMinimum) + "' '" +
+                                       " physical minimum and maximum '" + numberText(eeg.physicalMinimum) + " " +
                                        numberText(eeg.physicalMaximum) + "' " + eeg.unit + " lie beyond " +
                                        numberText(MAX_MICROVOLTS) + " uV, where no band power can be computed");
 }
