@@ -68,6 +68,16 @@ void expectNothingElse(const fs::path& folder) {
     }
 }
 
+bool makeLink(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    if (fs::is_directory(target, error)) {
+        fs::create_directory_symlink(target, link, error);
+    } else {
+        fs::create_symlink(target, link, error);
+    }
+    return !error;
+}
+
 // Every chart's tick labels, as the page's markup holds them.
 std::vector<std::vector<std::string>> ticksPerChart(const std::string& page) {
     std::vector<std::vector<std::string>> charts;
@@ -156,6 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, StudyOutputPlace,
                                            PlaceCase{"onto a dataset of no type", {"-o", "other"}, "other", RAW},
                                            PlaceCase{"onto a raw dataset", {"-o", "raw"}, "raw", RAW}),
                          NameByWhat());
+
+// A link outside the dataset that leads into it is judged where it leads.
+TEST_F(HostileStudy, AnOutputFolderLinkedIntoTheDatasetIsRefused) {
+    makeShared();
+    if (!makeLink(fs::absolute(dataset_ / "sub-01" / "eeg"), root_ / "shortcut")) {
+        GTEST_SKIP() << "this system makes no links here";
+    }
+    const auto before = eegtest::datasetFiles(dataset_);
+    const eegtest::MeasuredRun run = study({"-o", "shortcut"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("the output folder 'shortcut' lies inside the dataset 'dataset'"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(eegtest::datasetFiles(dataset_) == before) << "the dataset changed";
+}
 
 // Under derivatives/ any folder of its own will do, and ours is replaced.
 TEST_F(HostileStudy, AFolderUnderDerivativesIsWrittenAndReplaced) {
@@ -401,15 +425,6 @@ void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.what; }
 
 class StudyLinks : public HostileStudy, public ::testing::WithParamInterface<LinkCase> {};
 
-bool makeLink(const fs::path& target, const fs::path& link) {
-    std::error_code error;
-    if (fs::is_directory(target, error)) {
-        fs::create_directory_symlink(target, link, error);
-    } else {
-        fs::create_symlink(target, link, error);
-    }
-    return !error;
-}
 
 TEST_P(StudyLinks, ALinkLeadingOutOfTheDatasetIsRefused) {
     const LinkCase& c = GetParam();
