@@ -13,7 +13,7 @@
 #include "bids/dataset_labels.h"
 #include "bids/file_lock.h"
 #include "bids/staging.h"
-#include "bids/tsv_table.h"
+#include "formats/tsv_table.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"

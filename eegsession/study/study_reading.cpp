@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "bands/bands_tsv.h"
-#include "bids/json_text.h"
-#include "bids/tsv_table.h"
+#include "formats/number_text.h"
+#include "formats/json_text.h"
+#include "formats/tsv_table.h"
 #include "edf/edf_reader.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"

@@ -11,7 +11,7 @@
 
 #include "../../bandstats/case_name.h"
 #include "bids/file_lock.h"
-#include "bids/json_text.h"
+#include "formats/json_text.h"
 #include "dataset_files.h"
 #include "process_runner.h"
 #include "session_fixture.h"

@@ -7,6 +7,7 @@
 #include "view/page_signal.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -52,13 +53,13 @@ struct Picture {
     std::vector<std::uint8_t> pixels;  // palette indices, filter bytes dropped
 };
 
-// The page's PNG: chunks read in order, its IDAT's stored deflate blocks joined.
+// The page's PNG: chunks read in order, its IDAT inflated by zlib.
 Picture decodedPicture(const std::string& address) {
     const std::string prefix = "data:image/png;base64,";
     EXPECT_EQ(address.compare(0, prefix.size(), prefix), 0);
     const std::string png = base64Decoded(address.substr(prefix.size()));
     Picture picture;
-    std::string raw;
+    std::string deflated;
     for (std::size_t at = 8; at + 8 <= png.size();) {
         const std::uint32_t size = bigEndian(png, at);
         const std::string type = png.substr(at + 4, 4);
@@ -67,22 +68,25 @@ Picture decodedPicture(const std::string& address) {
             picture.width = static_cast<int>(bigEndian(data, 0));
             picture.height = static_cast<int>(bigEndian(data, 4));
         } else if (type == "IDAT") {
-            for (std::size_t p = 2; p + 5 <= data.size() - 4;) {
-                const std::size_t length = static_cast<std::uint8_t>(data[p + 1]) |
-                                           static_cast<std::size_t>(static_cast<std::uint8_t>(data[p + 2])) << 8;
-                raw += data.substr(p + 5, length);
-                p += 5 + length;
-            }
+            deflated += data;
         }
         at += 12 + size;
     }
+    const std::size_t expected = static_cast<std::size_t>(picture.height) * (picture.width + 1);
+    std::string raw(expected + 1, '\0');  // one byte more shows a stream that is too long
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&raw[0]), &rawSize,
+                         reinterpret_cast<const Bytef*>(deflated.data()), static_cast<uLong>(deflated.size())),
+              Z_OK);
+    raw.resize(rawSize);
+    EXPECT_EQ(raw.size(), expected);
+    if (raw.size() != expected) return picture;
     for (int y = 0; y < picture.height; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * (picture.width + 1);
         EXPECT_EQ(raw[row], '\0');
         picture.pixels.insert(picture.pixels.end(), raw.begin() + static_cast<std::ptrdiff_t>(row) + 1,
                               raw.begin() + static_cast<std::ptrdiff_t>(row) + 1 + picture.width);
     }
-    EXPECT_EQ(raw.size(), static_cast<std::size_t>(picture.height) * (picture.width + 1));
     return picture;
 }
 
