@@ -1,12 +1,12 @@
 // JSON by nlohmann-json: objects read into its ordered form, so members keep
 // the order another tool wrote them in, and written with its layout (two
 // spaces a level). What the library would let through and a dataset must not
-// hold is refused on the way in: a key twice in one object, a number no
-// double can hold, and nesting deep enough to exhaust the stack on the way
-// out (the writer descends recursively).
+// hold is refused on the way in: a key twice in one object (which value
+// would count?), and nesting deep enough to exhaust the stack on the way out
+// (the writer descends recursively). A number no double holds the library
+// refuses itself.
 #include "formats/json_text.h"
 
-#include <cmath>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +29,9 @@ struct Refusal {
 class KeyWatch {
 public:
     bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
-        if (depth > DEEPEST) {
+        // A container's start comes with the depth outside it.
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= DEEPEST) {
             throw Refusal{"nests deeper than " + std::to_string(DEEPEST) + " levels"};
         }
         switch (event) {
@@ -38,11 +40,6 @@ public:
             case Json::parse_event_t::key:
                 if (!open_.back().insert(parsed.get<std::string>()).second) {
                     throw Refusal{"holds the key " + parsed.dump() + " twice in one object"};
-                }
-                break;
-            case Json::parse_event_t::value:
-                if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) {
-                    throw Refusal{"holds a number too large for a double"};
                 }
                 break;
             default: break;
@@ -80,7 +77,7 @@ JsonMember jsonMember(const std::string& key, const std::string& valueText) {
 
 std::string jsonObject(const std::vector<JsonMember>& members) {
     Json object = Json::object();
-    for (const JsonMember& member : members) object[member.key] = Json::parse(member.valueText);
+    for (const JsonMember& member : members) object[textAsUtf8(member.key)] = Json::parse(member.valueText);
     return object.dump(2) + "\n";
 }
 
@@ -92,6 +89,9 @@ std::optional<std::vector<JsonMember>> readJsonObject(const std::string& bytes, 
         document = Json::parse(bytes, KeyWatch());
     } catch (const Refusal& refusal) {
         *what = refusal.what;
+        return std::nullopt;
+    } catch (const Json::out_of_range&) {
+        *what = "holds a number too large for a double";
         return std::nullopt;
     } catch (const Json::exception&) {
         return std::nullopt;
