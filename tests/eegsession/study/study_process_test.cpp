@@ -231,6 +231,13 @@ std::vector<ForeignCase> foreignCases() {
         {"no unit of voltage", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "degC    "); }, 0,
          "eegsession: note: " + name + ": its EEG channel 'Fz' is in 'degC', which is no unit of voltage; skipped\n"},
+        // Microvolts as a Latin-1 tool writes them (byte 0xB5), as UTF-8 and in ASCII.
+        {"microvolts with a Latin-1 micro sign", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "\xB5V      "); }, 0, ""},
+        {"microvolts with a UTF-8 micro sign", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "\xC2\xB5V     "); }, 0, ""},
+        {"microvolts as uV", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "uV      "); }, 0, ""},
         {"truncated", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->resize(bytes->size() - 1000); }, 1,
          "eegsession: dataset" + std::string(eegtest::kPathSeparator) + "sub-04" + eegtest::kPathSeparator +
@@ -282,6 +289,22 @@ TEST_P(StudyOfOtherTools, ReadsSkipsOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudyOfOtherTools, ::testing::ValuesIn(foreignCases()), NameByWhat());
+
+// The reason a recording was skipped names what its files hold, here a
+// channel "<b>&": on the page it is text, never markup.
+TEST_F(StudyRun, ASkippedRecordingsReasonIsEscapedOnThePage) {
+    eegtest::addForeignRecording(dataset_, "04", otherTool("", 512, "1", 60), "<b>&\tEEG\tuV\n", OTHER_EVENTS);
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("its EEG channel '<b>&' is none of the EDF file's signals; skipped"),
+              std::string::npos) << run.err;
+    const std::string page = output("study.html");
+    EXPECT_NE(page.find("<li>sub-04/eeg/sub-04_task-rest_eeg.edf: its EEG channel &#39;&lt;b&gt;&amp;&#39; is "
+                        "none of the EDF file&#39;s signals</li>"),
+              std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("<b>&"), std::string::npos);
+}
 
 struct BadStudy {
     const char* what;
