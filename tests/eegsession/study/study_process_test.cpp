@@ -290,6 +290,21 @@ TEST_P(StudyOfOtherTools, ReadsSkipsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudyOfOtherTools, ::testing::ValuesIn(foreignCases()), NameByWhat());
 
+// Two durations in a recording's sidecar leave its end in doubt: the
+// recording is skipped with the key named, the others read.
+TEST_F(StudyRun, ARecordingWhoseSidecarHoldsAKeyTwiceIsSkipped) {
+    const fs::path sidecar = dataset_ / "sub-01" / "eeg" / "sub-01_task-rest_eeg.json";
+    ASSERT_TRUE(fs::exists(sidecar));
+    writeFile(sidecar, "{\"TaskName\": \"rest\", \"RecordingDuration\": 30, \"RecordingDuration\": 60}");
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("sub-01_task-rest_eeg.edf: its sub-01_task-rest_eeg.json holds the key "
+                           "\"RecordingDuration\" twice in one object; skipped"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("3 recordings read, 1 skipped"), std::string::npos) << run.out;
+}
+
 // The reason a recording was skipped names what its files hold, here a
 // channel "<b>&": on the page it is text, never markup.
 TEST_F(StudyRun, ASkippedRecordingsReasonIsEscapedOnThePage) {
@@ -348,6 +363,13 @@ std::vector<BadStudy> badStudies() {
         {"participants without their key",
          [](const fs::path& d) { writeFile(d / "participants.tsv", "subject\tage\nsub-01\t3\n"); },
          {"study", "dataset"}, 1, "participants.tsv"},
+        {"participants.json with a key twice",
+         [](const fs::path& d) {
+             writeFile(d / "participants.json", "{\"age\": {\"Units\": \"year\"}, \"age\": {\"Units\": \"month\"}}");
+         },
+         {"study", "dataset"}, 1, "participants.json: holds the key \"age\" twice in one object\n"},
+        {"participants.json that is no object", [](const fs::path& d) { writeFile(d / "participants.json", "[]"); },
+         {"study", "dataset"}, 1, "participants.json: is not a JSON object in UTF-8\n"},
         {"-o naming a file", [](const fs::path& d) { writeFile(d.parent_path() / "taken", "mine"); },
          {"study", "dataset", "-o", "taken"}, 1, "eegsession: taken: cannot be made a folder"},
         {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2,
