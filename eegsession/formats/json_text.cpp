@@ -7,9 +7,8 @@
 // refuses itself.
 #include "formats/json_text.h"
 
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "frame/messages.h"
 #include "session/text_encoding.h"
@@ -27,10 +26,11 @@ struct Refusal {
 // Which keys each open object has shown so far; the parser calls back for
 // every event, innermost object last.
 class KeyWatch {
-public:
+  public:
     bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
         // A container's start comes with the depth outside it.
-        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
         if (opens && depth >= DEEPEST) {
             throw Refusal{"nests deeper than " + std::to_string(DEEPEST) + " levels"};
         }
@@ -47,11 +47,12 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<std::set<std::string>> open_;
 };
 
-// A member's value as the file layout writes it at the level of a member.
+// A member's value in the library's layout, as a document of its own;
+// jsonObject lays it out again at its level.
 std::string memberText(const Json& value) { return value.dump(2); }
 
 }  // namespace
@@ -77,7 +78,9 @@ JsonMember jsonMember(const std::string& key, const std::string& valueText) {
 
 std::string jsonObject(const std::vector<JsonMember>& members) {
     Json object = Json::object();
-    for (const JsonMember& member : members) object[textAsUtf8(member.key)] = Json::parse(member.valueText);
+    for (const JsonMember& member : members) {
+        object[textAsUtf8(member.key)] = Json::parse(member.valueText);
+    }
     return object.dump(2) + "\n";
 }
 
@@ -99,7 +102,8 @@ std::optional<std::vector<JsonMember>> readJsonObject(const std::string& bytes, 
     if (!document.is_object()) return std::nullopt;
     std::vector<JsonMember> members;
     for (const auto& member : document.items()) {
-        members.push_back(JsonMember{member.key(), Json(member.key()).dump(), memberText(member.value())});
+        members.push_back(
+            JsonMember{member.key(), Json(member.key()).dump(), memberText(member.value())});
     }
     return members;
 }

@@ -37,8 +37,8 @@ std::string zlibDeflated(const IndexedImage& image) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::string z(size, '\0');
     const int status = compress2(reinterpret_cast<Bytef*>(&z[0]), &size,
-                                 reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                                 DEFLATE_LEVEL);
+                                 reinterpret_cast<const Bytef*>(raw.data()),
+                                 static_cast<uLong>(raw.size()), DEFLATE_LEVEL);
     // Only a lack of memory can fail here: the buffer is compressBound's.
     if (status != Z_OK) throw std::bad_alloc();
     z.resize(size);

@@ -42,11 +42,13 @@ TEST(JsonKeys, AKeyGivenTwiceInOneObjectIsRefusedNamingTheKey) {
 TEST(JsonKeys, AMergeIntoAFileWithAKeyTwiceNamesTheFileAndChangesNothing) {
     try {
         withMembersAdded("{\"Levels\": {\"1\": \"one\", \"1\": \"two\"}}",
-                         {jsonMember("trial_type", "{\"Description\": \"x\"}")}, "ds/task-rest_events.json");
+                         {jsonMember("trial_type", "{\"Description\": \"x\"}")},
+                         "ds/task-rest_events.json");
         FAIL() << "a key given twice was taken";
     } catch (const SessionError& error) {
         EXPECT_EQ(error.file(), "ds/task-rest_events.json");
-        EXPECT_EQ(std::string(error.what()), "holds the key \"1\" twice in one object; not changed");
+        EXPECT_EQ(std::string(error.what()),
+                  "holds the key \"1\" twice in one object; not changed");
     }
 }
 
@@ -82,7 +84,8 @@ TEST(JsonNumbers, EveryNumberOfTheirsReadsBackAsTheSameDouble) {
         const double read = std::strtod(member.valueText.c_str(), nullptr);
         const double written = std::strtod(numbers[k], nullptr);
         EXPECT_EQ(read, written) << numbers[k] << " came back as " << member.valueText;
-        EXPECT_EQ(std::signbit(read), std::signbit(written)) << numbers[k] << " came back as " << member.valueText;
+        EXPECT_EQ(std::signbit(read), std::signbit(written))
+            << numbers[k] << " came back as " << member.valueText;
     }
 }
 
@@ -93,7 +96,8 @@ TEST(JsonNumbers, ANumberNoDoubleHoldsIsRefused) {
         EXPECT_EQ(what, "holds a number too large for a double") << text;
     }
     std::string what;
-    EXPECT_TRUE(readJsonObject("{\"a\": 1e-400}", &what)) << "an underflow is a zero, which a double holds";
+    EXPECT_TRUE(readJsonObject("{\"a\": 1e-400}", &what))
+        << "an underflow is a zero, which a double holds";
 }
 
 TEST(JsonNesting, FiveHundredTwelveLevelsAreReadAndDeeperIsRefused) {
@@ -107,13 +111,15 @@ TEST(JsonNesting, FiveHundredTwelveLevelsAreReadAndDeeperIsRefused) {
 TEST(JsonWriting, MembersComeOutInTheOrderGivenTwoSpacesALevel) {
     EXPECT_EQ(jsonObject({jsonMember("z", "1"), jsonMember("a", "[1, {\"y\": 2, \"b\": null}]"),
                           jsonMember("m", "{}")}),
-              "{\n  \"z\": 1,\n  \"a\": [\n    1,\n    {\n      \"y\": 2,\n      \"b\": null\n    }\n  ],\n"
+              "{\n  \"z\": 1,\n  \"a\": [\n    1,\n    {\n      \"y\": 2,\n      \"b\": null\n    "
+              "}\n  ],\n"
               "  \"m\": {}\n}\n");
     EXPECT_EQ(jsonObject({}), "{}\n");
 }
 
 TEST(JsonWriting, TextThatIsNotUtf8IsTakenAsWindows1252) {
-    EXPECT_EQ(jsonString("caf\xe9 \x80 \x93x\x94"), "\"caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d\"");
+    EXPECT_EQ(jsonString("caf\xe9 \x80 \x93x\x94"),
+              "\"caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d\"");
     EXPECT_EQ(jsonString("caf\xc3\xa9"), "\"caf\xc3\xa9\"");
     EXPECT_EQ(jsonMember("\xb5V", "1").keyText, "\"\xc2\xb5V\"");
     EXPECT_EQ(jsonObject({jsonMember("unit\xb5", jsonString("\xb5V"))}),
