@@ -1,5 +1,6 @@
-// Writing the state as JSON by hand: the names are fixed, and the numbers
-// must read back exactly, which std::to_chars guarantees.
+// Writing the state as JSON by hand: the names are fixed, the texts are the
+// formats' JSON strings, and the numbers must read back exactly, which
+// std::to_chars guarantees.
 #include "watch/state_json.h"
 
 #include <charconv>
