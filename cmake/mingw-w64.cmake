@@ -19,6 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # MinGW DLLs beside them, on a laboratory machine as under Wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
+# Likewise zlib: its static libz.a, so no zlib1.dll needs to ship.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # CTest starts every Windows executable through this wrapper: it keeps Wine
 # quiet and gives the build a Wine prefix of its own, made on first use.

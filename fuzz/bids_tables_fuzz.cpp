@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bids/json_text.h"
-#include "bids/tsv_table.h"
+#include "formats/json_text.h"
+#include "formats/tsv_table.h"
 #include "frame/messages.h"
 
 namespace {

@@ -26,9 +26,11 @@ declare -A includes=(
 # named packages installed. (What the demo runs besides its build, bash, grep,
 # sed and coreutils, is in every Debian installation.) The view's browser test
 # draws pages with chromium and decodes the picture with zlib; bench/view.sh
-# times chromium. The bands verb's FFT is Eigen's (header-only); its tests
-# and its benchmark's peer are SciPy's Welch, whose numpy also writes the
-# example's windows for its picture.
+# times chromium. eegsession reads and writes JSON with nlohmann-json
+# (header-only) and deflates its PNG with zlib; the Windows build, which the
+# test set's suites build, links MinGW's static zlib. The bands verb's FFT is
+# Eigen's (header-only); its tests and its benchmark's peer are SciPy's
+# Welch, whose numpy also writes the example's windows for its picture.
 # The bids tests run the BIDS validator on node, installed with npm by
 # scripts/install-validator.sh.
 # The watch verb's server is Boost.Beast over Boost.Asio, header-only in
@@ -39,7 +41,9 @@ build  g++                         command  g++
 build  cmake                       command  cmake
 build  ninja-build                 command  ninja
 build  libeigen3-dev               file     /usr/include/eigen3/unsupported/Eigen/FFT
-build  libboost-dev                 file     /usr/include/boost/beast.hpp
+build  libboost-dev                file     /usr/include/boost/beast.hpp
+build  nlohmann-json3-dev          file     /usr/include/nlohmann/json.hpp
+build  zlib1g-dev                  file     /usr/include/zlib.h
 fuzz   clang                       command  clang clang++
 fuzz   libclang-rt-dev             package  libclang-rt-14-dev libclang-rt-dev
 test   googletest                  file     /usr/src/googletest/CMakeLists.txt
@@ -52,7 +56,7 @@ test   python3-mne                 package  python3-mne
 test   python3-scipy               package  python3-scipy
 test   python3-pandas              package  python3-pandas
 test   chromium                    command  chromium
-test   zlib1g-dev                  file     /usr/include/zlib.h
+test   libz-mingw-w64-dev          file     /usr/x86_64-w64-mingw32/lib/libz.a
 test   nodejs                      command  node
 test   npm                         command  npm
 bench  libbenchmark-dev            package  libbenchmark-dev

@@ -6,6 +6,7 @@
 
 #include "bands/bands_tsv.h"
 #include "bands/window_stream.h"
+#include "formats/number_text.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"

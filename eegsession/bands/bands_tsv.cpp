@@ -1,9 +1,9 @@
 // Column order is the header's; the bands come in BandIndex order.
 #include "bands/bands_tsv.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "formats/number_text.h"
 #include "session/text_encoding.h"
 
 namespace {
@@ -56,12 +56,6 @@ void appendControlPicture(std::string* out, unsigned char c) {
 }
 
 }  // namespace
-
-std::string numberText(double value) {
-    char text[32];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 std::string descriptionField(const std::string& bytes) {
     std::string field = "\"";

@@ -1,15 +1,12 @@
 // The lines of bands.tsv and bands-intervals.tsv: tab-separated, a header
 // line, LF line ends, "n/a" for a figure that does not exist. Numbers are
-// the shortest decimals that read back as the same double, written by the
-// standard library's to_chars, so every build writes the same bytes.
+// the shortest decimals that read back as the same double (numberText).
 #pragma once
 
 #include <string>
 
 #include "bands/interval_figures.h"
 #include "session/window_times.h"
-
-std::string numberText(double value);
 
 // A description as one TSV field: UTF-8, in double quotes (a quote doubled),
 // with control characters such as a tab shown as their Unicode pictures.

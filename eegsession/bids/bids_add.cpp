@@ -11,9 +11,9 @@
 
 #include "bids/bids_sidecars.h"
 #include "bids/dataset_labels.h"
-#include "bids/file_lock.h"
-#include "bids/staging.h"
-#include "bids/tsv_table.h"
+#include "output/file_lock.h"
+#include "output/staging.h"
+#include "formats/tsv_table.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bids/json_text.h"
-#include "bids/tsv_table.h"
+#include "formats/json_text.h"
+#include "formats/tsv_table.h"
 #include "edf/edf_annotations.h"
 #include "edf/edf_export.h"
 #include "edf/edf_writer.h"

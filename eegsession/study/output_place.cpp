@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "bids/json_text.h"
-#include "bids/staging.h"
+#include "formats/json_text.h"
+#include "output/staging.h"
 #include "frame/command_line.h"
 #include "frame/messages.h"
 #include "study/dataset_links.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "bids/file_lock.h"
+#include "output/file_lock.h"
 
 class StudyFolder {
   public:

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bids/tsv_table.h"
+#include "formats/tsv_table.h"
 #include "frame/messages.h"
 #include "session/input_file.h"
 

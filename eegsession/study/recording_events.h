@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bids/tsv_table.h"
+#include "formats/tsv_table.h"
 
 const char* const MARKER_TYPE = "TAV";
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "bids/staging.h"
+#include "output/staging.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"

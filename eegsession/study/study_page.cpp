@@ -10,7 +10,7 @@
 #include "session/text_encoding.h"
 #include "study/chart_axis.h"
 #include "study/study_table.h"
-#include "view/page_text.h"
+#include "formats/page_text.h"
 
 const std::vector<std::string> PAGE_FIGURES = {"rel_alpha", "rel_theta", "rel_beta", "high_pct"};
 

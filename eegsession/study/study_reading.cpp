@@ -8,9 +8,9 @@
 #include <new>
 #include <optional>
 
-#include "bands/bands_tsv.h"
-#include "bids/json_text.h"
-#include "bids/tsv_table.h"
+#include "formats/number_text.h"
+#include "formats/json_text.h"
+#include "formats/tsv_table.h"
 #include "edf/edf_reader.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
@@ -105,20 +105,26 @@ std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const 
 }
 
 // EDF fills its last record to the end; the recording's sidecar says where
-// the signal itself ended.
-void cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* samples) {
+// the signal itself ended. False, with the reason, for a sidecar that does
+// not read (which of two durations would count?).
+bool cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* samples, std::string* why) {
     const fs::path sidecar = siblingFile(recording, "eeg.json");
-    if (!isFile(sidecar)) return;
+    if (!isFile(sidecar)) return true;
     std::string what;
     const auto members = readJsonObject(readStudyText(sidecar), &what);
-    for (const JsonMember& member : members.value_or(std::vector<JsonMember>{})) {
+    if (!members) {
+        *why = "its " + sidecar.filename().string() + " " + what;
+        return false;
+    }
+    for (const JsonMember& member : *members) {
         if (member.key != "RecordingDuration") continue;
         char* end = nullptr;
         const double seconds = std::strtod(member.valueText.c_str(), &end);
-        if (end == member.valueText.c_str() || !(seconds >= 0.0)) return;
+        if (end == member.valueText.c_str() || !(seconds >= 0.0)) return true;
         const double kept = std::round(seconds * SAMPLING_HZ);
         if (kept < static_cast<double>(samples->size())) samples->resize(static_cast<std::size_t>(kept));
     }
+    return true;
 }
 
 std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecording& recording,
@@ -138,7 +144,7 @@ std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecordi
     if (!events) return std::nullopt;
     *untyped = events->untyped;
     readEdfSignal(recording.edf, header, usable->signal, samples);
-    cutAtRecordingEnd(recording, samples);
+    if (!cutAtRecordingEnd(recording, samples, why)) return std::nullopt;
     if (usable->microvoltsPerUnit != 1.0) {
         for (double& v : *samples) v *= usable->microvoltsPerUnit;
     }
@@ -204,7 +210,12 @@ void readParticipants(const fs::path& dataset, StudyData* data) {
             for (const std::size_t c : kept) cells.push_back(row[c]);
         }
     }
-    if (isFile(dataset / "participants.json")) data->participantsDictionary = readStudyText(dataset / "participants.json");
+    const fs::path dictionary = dataset / "participants.json";
+    if (isFile(dictionary)) {
+        data->participantsDictionary = readStudyText(dictionary);
+        std::string what;
+        if (!readJsonObject(data->participantsDictionary, &what)) failOn(dictionary.string(), what);
+    }
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <charconv>
 
-#include "bands/bands_tsv.h"
-#include "bids/json_text.h"
-#include "bids/tsv_table.h"
+#include "formats/number_text.h"
+#include "formats/json_text.h"
+#include "formats/tsv_table.h"
 #include "session/text_encoding.h"
 
 #ifndef EEGSESSION_VERSION
@@ -154,12 +154,6 @@ bool isStudyColumn(const std::string& name) {
         if (column.name == name) return true;
     }
     return false;
-}
-
-std::string floatText(float value) {
-    char text[32];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 bool rowShares(const StudyRow& row, TavShares* shares) { return tavShares(row.figures.tally, shares); }

@@ -24,9 +24,6 @@ std::string derivativeDescription(const std::string& source);
 // Whether `name` is a column of the study's own (before the subjects').
 bool isStudyColumn(const std::string& name);
 
-// The shortest decimal that reads back as the same float.
-std::string floatText(float value);
-
 // Percent shares of a row, in the table's order; false when it has none.
 bool rowShares(const StudyRow& row, TavShares* shares);
 

@@ -10,7 +10,7 @@
 #include "view/page_reach.h"
 #include "view/page_signal.h"
 #include "view/page_table.h"
-#include "view/page_text.h"
+#include "formats/page_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "view/page_dropped.h"
-#include "view/page_text.h"
+#include "formats/page_text.h"
 #include "view/signal_columns.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "view/page_text.h"
+#include "formats/page_text.h"
 
 const char* const DROPPED_STYLE =
     "<style>\n.dropped-mark { fill: #8c510a; }\n</style>\n";

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "view/page_text.h"
+#include "formats/page_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "view/colour_map.h"
 #include "view/page_chart.h"
-#include "view/page_text.h"
-#include "view/png_image.h"
+#include "formats/page_text.h"
+#include "formats/png_image.h"
 #include "view/signal_columns.h"
 
 const char* const SIGNAL_STYLE = R"(<style>

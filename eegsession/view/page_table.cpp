@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "view/page_signal.h"
-#include "view/page_text.h"
+#include "formats/page_text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-// Writing the state as JSON by hand: the names are fixed, and the numbers
-// must read back exactly, which std::to_chars guarantees.
+// Writing the state as JSON by hand: the names are fixed, the texts are the
+// formats' JSON strings, and the numbers must read back exactly, which
+// std::to_chars guarantees.
 #include "watch/state_json.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
-#include "session/text_encoding.h"
+#include "formats/json_text.h"
 
 namespace {
 
@@ -31,23 +31,7 @@ void addOptional(std::string* out, const std::optional<double>& value) {
     }
 }
 
-void addText(std::string* out, const std::string& bytes) {
-    out->push_back('"');
-    for (const char c : textAsUtf8(bytes)) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out->push_back('\\');
-            out->push_back(c);
-        } else if (u < 0x20 || c == '<' || c == '>' || c == '&') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out->append(escaped);
-        } else {
-            out->push_back(c);
-        }
-    }
-    out->push_back('"');
-}
+void addText(std::string* out, const std::string& bytes) { out->append(jsonStringForPage(bytes)); }
 
 // A count's microvolts, count * 225 / 1024, written exactly: ten decimals
 // hold any multiple of 1/1024, and whole numbers do it in a fraction of the

@@ -7,18 +7,21 @@
 # stands. The rooms stand in an order, bottom up, and a room may use only
 # rooms below it, so that no list can ever make a circle.
 cmake_minimum_required(VERSION 3.20)
-set(order analyser frame session output edf bands view watch bids study program)
+# The file formats stand in one room right above frame and session, so a verb
+# that writes a table or JSON takes them from there, never from another verb.
+set(order analyser frame session formats output edf bands view watch bids study program)
 set(allowed_program frame session output edf bands view watch bids study)
 set(allowed_frame "")
 set(allowed_session frame analyser)
-set(allowed_output frame)
+set(allowed_formats frame session)
+set(allowed_output frame session)
 set(allowed_edf frame session output)
-set(allowed_bands frame session output)
-set(allowed_view frame session output bands)
+set(allowed_bands frame session formats output)
+set(allowed_view frame session formats output bands)
 # The follower reads markers.txt a record at a time with the analyser's reader.
-set(allowed_watch frame session bands analyser)
-set(allowed_bids frame session output edf)
-set(allowed_study analyser frame session output edf bands view bids)
+set(allowed_watch frame session formats bands analyser)
+set(allowed_bids frame session formats output edf)
+set(allowed_study analyser frame session formats output edf bands)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 if(NOT sources)

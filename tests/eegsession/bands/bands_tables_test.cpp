@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "bands/bands_tsv.h"
+#include "formats/number_text.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "process_runner.h"

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "../../bandstats/case_name.h"
-#include "bids/file_lock.h"
-#include "bids/json_text.h"
+#include "output/file_lock.h"
+#include "formats/json_text.h"
 #include "dataset_files.h"
 #include "process_runner.h"
 #include "session_fixture.h"
@@ -564,7 +564,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BidsEarlierMarkers,
 
 // Runs, in a private mount namespace, `mounts` then an add of `session` as
 // subject 02 into disk/ds, and copies disk/ds back out to after/. False when
-// this system gives no such namespace.
+// this system gives no such namespace, so that the add never ran: whatever
+// follows the add (the copy of a dataset it might have lost) is for the test
+// to judge, never a reason to skip.
 bool addInMountNamespace(const fs::path& folder, const std::string& mounts,
                          const std::string& session) {
     const std::string script =
@@ -572,7 +574,8 @@ bool addInMountNamespace(const fs::path& folder, const std::string& mounts,
         " && \"" + PROGRAM.string() + "\" bids " + session +
         " --dataset disk/ds --subject 02 --task rest --start \"2026-12-21 10:00:00\" "
         ">out.txt 2>err.txt; echo $? >status.txt; cp -a disk/ds after' >unshare.txt 2>&1";
-    return std::system(script.c_str()) == 0 && fs::exists(folder / "status.txt");
+    std::system(script.c_str());
+    return fs::exists(folder / "status.txt");
 }
 
 // Windows has no file system a test can make small or mount inside a dataset.

@@ -79,14 +79,14 @@ std::vector<DatasetCase> datasetCases() {
                        "participant_id\tage\tgroup\nsub-04\tn/a\tn/a\nsub-05\t31\tcontrol\n"
                        "sub-06\tn/a\tn/a\n");
              const std::string dictionary = readFile(folder / "ds" / "participants.json");
-             EXPECT_EQ(dictionary.find("\"age\": {\"Description\": \"age at the first session\", "
-                                       "\"Units\": \"year\"},\n  \"group\": {\"Description\": "
-                                       "\"study group\", \"Levels\": {\"control\": \"no training\"}},\n"
-                                       "  \"participant_id\": {"),
+             EXPECT_EQ(dictionary.find("\"age\": {\n    \"Description\": \"age at the first session\",\n"
+                                       "    \"Units\": \"year\"\n  },\n  \"group\": {\n    \"Description\": "
+                                       "\"study group\",\n    \"Levels\": {\n      \"control\": \"no training\"\n"
+                                       "    }\n  },\n  \"participant_id\": {"),
                        4u)
                  << dictionary;
              EXPECT_NE(readFile(folder / "ds" / "task-rest_events.json")
-                           .find("\"value\": {\"Description\": \"their words\"}"),
+                           .find("\"value\": {\n    \"Description\": \"their words\"\n  }"),
                        std::string::npos);
          }},
         {"interval with a tab quotes and windows 1252", [](const fs::path& folder) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "bids/bids_names.h"
-#include "bids/json_text.h"
-#include "bids/tsv_table.h"
+#include "formats/json_text.h"
+#include "formats/tsv_table.h"
 #include "frame/messages.h"
 
 namespace {
@@ -60,15 +60,17 @@ TEST(JsonText, StringsEscapeWhatJsonCannotHoldAsItIs) {
 }
 
 // JSON must escape the quotation mark, the reverse solidus and U+0000 to
-// U+001F; we write \n, \t and \r short, the other controls and DEL as \u00xx,
-// everything else as it is.
+// U+001F; the library writes \b, \f, \n, \r and \t short, the other
+// controls as \u00xx, everything else (DEL too) as it is.
 TEST(JsonText, EveryAsciiByteInAString) {
     for (int b = 0; b < 0x80; ++b) {
         const char c = static_cast<char>(b);
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(b));
         std::string expected(1, c);
-        if (b < 0x20 || b == 0x7F) expected = hex;
+        if (b < 0x20) expected = hex;
+        if (c == '\b') expected = "\\b";
+        if (c == '\f') expected = "\\f";
         if (c == '\n') expected = "\\n";
         if (c == '\t') expected = "\\t";
         if (c == '\r') expected = "\\r";
@@ -118,14 +120,14 @@ TEST(JsonText, ObjectsOfOtherToolsAreReadOrRefused) {
     }
 }
 
-TEST(JsonText, MembersAreAddedBesideTheirsKeptAsWritten) {
+TEST(JsonText, MembersAreAddedBesideTheirsKeptInTheirOrderWithTheirValues) {
     const std::string theirs = "{\"value\":{\"Levels\" : {\"1\":\"one\"}},\n\"onset\": 1.50}";
     const std::vector<JsonMember> ours = {jsonMember("trial_type", "{\"Description\": \"x\"}"),
                                           jsonMember("value", "{\"Description\": \"ours\"}")};
     const std::optional<std::string> merged = withMembersAdded(theirs, ours, "events.json");
     ASSERT_TRUE(merged);
-    EXPECT_EQ(*merged, "{\n  \"value\": {\"Levels\" : {\"1\":\"one\"}},\n  \"onset\": 1.50,\n"
-                       "  \"trial_type\": {\"Description\": \"x\"}\n}\n");
+    EXPECT_EQ(*merged, "{\n  \"value\": {\n    \"Levels\": {\n      \"1\": \"one\"\n    }\n  },\n"
+                       "  \"onset\": 1.5,\n  \"trial_type\": {\n    \"Description\": \"x\"\n  }\n}\n");
     EXPECT_FALSE(withMembersAdded(*merged, ours, "events.json"));
     try {
         withMembersAdded("{\"a\": }", ours, "dir/events.json");

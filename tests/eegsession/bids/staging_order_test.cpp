@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bids/bids_add.h"
-#include "bids/staging.h"
+#include "output/staging.h"
 #include "dataset_files.h"
 #include "process_runner.h"
 #include "session_fixture.h"

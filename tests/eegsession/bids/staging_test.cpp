@@ -3,8 +3,8 @@
 // the dataset only by commit; what a dead add left is finished or removed.
 #include <gtest/gtest.h>
 
-#include "bids/file_lock.h"
-#include "bids/staging.h"
+#include "output/file_lock.h"
+#include "output/staging.h"
 #include "dataset_files.h"
 #include "frame/messages.h"
 #include "process_runner.h"

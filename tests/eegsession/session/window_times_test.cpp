@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <thread>
 
 #include "../../bandstats/case_name.h"
 #include "frame/messages.h"
@@ -110,21 +113,33 @@ TEST(WindowClockFiles, ReadsTheTimesTheFilesCarry) {
 }
 
 // Where the file system keeps creation times, a w1 made now and closed an
-// hour from now takes its start from its creation.
+// hour from now takes its start from its creation. Whether it keeps them is
+// asked of the file system directly, never of the reader under test, so
+// that a reader taking some other time for the creation fails here.
 TEST(WindowClockFiles, CreationTimeWhereTheFileSystemKeepsOne) {
     const fs::path session = eegtest::freshFolder();
     fs::create_directories(session / "window_files");
     eegtest::writeFile(windowPath(session, 1), "1.10\t0\n");
-    const FileTimes made = readFileTimes(windowPath(session, 1));
-    if (!made.hasCreation) GTEST_SKIP() << "this file system keeps no creation times";
-    eegtest::setLastWrite(windowPath(session, 1), made.created + 3600);
-    const FileTimes set = readFileTimes(windowPath(session, 1));
-    if (!set.hasCreation || set.created != made.created) {
+    const std::optional<double> made = eegtest::creationTimeKept(windowPath(session, 1));
+    if (!made) GTEST_SKIP() << "this file system keeps no creation times";
+    // File systems stamp in steps of a few milliseconds: apart by more, the
+    // change of the times below cannot pass for the creation.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    eegtest::setLastWrite(windowPath(session, 1), *made + 3600);
+    const std::optional<double> kept = eegtest::creationTimeKept(windowPath(session, 1));
+    if (kept != made) {
+        // Wine keeps none of its own: it gives the last write again.
+        ASSERT_TRUE(kept);
+        ASSERT_NEAR(*kept, *made + 3600, 1e-3) << "the creation time moved, but not with the last write";
         GTEST_SKIP() << "this system moves the creation time with the last write (as Wine does)";
     }
+    const FileTimes times = readFileTimes(windowPath(session, 1));
+    ASSERT_TRUE(times.hasCreation);
+    EXPECT_NEAR(times.created, *made, 1e-6);
+    EXPECT_NEAR(times.modified, *made + 3600, 1e-3);
     const RecordingClock clock = readRecordingClock(session, 1);
     EXPECT_TRUE(clock.startFromCreation);
-    EXPECT_NEAR(clock.start, made.created, 1e-6);
+    EXPECT_NEAR(clock.start, *made, 1e-6);
     EXPECT_NEAR(clock.windows[0].droppedSeconds, 3600 - 1 / 512.0, 1e-3);
 }
 

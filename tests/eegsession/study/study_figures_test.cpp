@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SamplesCase{"wholly after the end", 120, 10, 51200, 51200, 51200},
                       SamplesCase{"wholly before the start", -30, 10, 51200, 0, 0},
                       SamplesCase{"a fraction of a sample on", 0.001, 1, 51200, 1, 513},
+                      // 0.256 of a sample past sample 0: sample 0 lies before
+                      // the onset, and the end's sample 512 before the end.
+                      SamplesCase{"less than half a sample on", 0.0005, 1, 51200, 1, 513},
+                      SamplesCase{"less than half a sample before", 0.9995, 1.0, 51200, 512, 1024},
                       SamplesCase{"exactly on samples", 1.5, 0.25, 51200, 768, 896},
                       SamplesCase{"no duration", 3, 0, 51200, 1536, 1536},
                       SamplesCase{"far beyond any recording", 1e300, 1e300, 51200, 51200, 51200},

@@ -231,6 +231,13 @@ std::vector<ForeignCase> foreignCases() {
         {"no unit of voltage", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "degC    "); }, 0,
          "eegsession: note: " + name + ": its EEG channel 'Fz' is in 'degC', which is no unit of voltage; skipped\n"},
+        // Microvolts as a Latin-1 tool writes them (byte 0xB5), as UTF-8 and in ASCII.
+        {"microvolts with a Latin-1 micro sign", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "\xB5V      "); }, 0, ""},
+        {"microvolts with a UTF-8 micro sign", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "\xC2\xB5V     "); }, 0, ""},
+        {"microvolts as uV", otherTool("", 512, "1", 60), OTHER_CHANNELS,
+         [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "uV      "); }, 0, ""},
         {"truncated", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->resize(bytes->size() - 1000); }, 1,
          "eegsession: dataset" + std::string(eegtest::kPathSeparator) + "sub-04" + eegtest::kPathSeparator +
@@ -283,6 +290,37 @@ TEST_P(StudyOfOtherTools, ReadsSkipsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudyOfOtherTools, ::testing::ValuesIn(foreignCases()), NameByWhat());
 
+// Two durations in a recording's sidecar leave its end in doubt: the
+// recording is skipped with the key named, the others read.
+TEST_F(StudyRun, ARecordingWhoseSidecarHoldsAKeyTwiceIsSkipped) {
+    const fs::path sidecar = dataset_ / "sub-01" / "eeg" / "sub-01_task-rest_eeg.json";
+    ASSERT_TRUE(fs::exists(sidecar));
+    writeFile(sidecar, "{\"TaskName\": \"rest\", \"RecordingDuration\": 30, \"RecordingDuration\": 60}");
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("sub-01_task-rest_eeg.edf: its sub-01_task-rest_eeg.json holds the key "
+                           "\"RecordingDuration\" twice in one object; skipped"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("3 recordings read, 1 skipped"), std::string::npos) << run.out;
+}
+
+// The reason a recording was skipped names what its files hold, here a
+// channel "<b>&": on the page it is text, never markup.
+TEST_F(StudyRun, ASkippedRecordingsReasonIsEscapedOnThePage) {
+    eegtest::addForeignRecording(dataset_, "04", otherTool("", 512, "1", 60), "<b>&\tEEG\tuV\n", OTHER_EVENTS);
+    const eegtest::VerbOutcome run = study();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("its EEG channel '<b>&' is none of the EDF file's signals; skipped"),
+              std::string::npos) << run.err;
+    const std::string page = output("study.html");
+    EXPECT_NE(page.find("<li>sub-04/eeg/sub-04_task-rest_eeg.edf: its EEG channel &#39;&lt;b&gt;&amp;&#39; is "
+                        "none of the EDF file&#39;s signals</li>"),
+              std::string::npos) << page;
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("<b>&"), std::string::npos);
+}
+
 struct BadStudy {
     const char* what;
     std::function<void(const fs::path& dataset)> spoil;
@@ -325,6 +363,13 @@ std::vector<BadStudy> badStudies() {
         {"participants without their key",
          [](const fs::path& d) { writeFile(d / "participants.tsv", "subject\tage\nsub-01\t3\n"); },
          {"study", "dataset"}, 1, "participants.tsv"},
+        {"participants.json with a key twice",
+         [](const fs::path& d) {
+             writeFile(d / "participants.json", "{\"age\": {\"Units\": \"year\"}, \"age\": {\"Units\": \"month\"}}");
+         },
+         {"study", "dataset"}, 1, "participants.json: holds the key \"age\" twice in one object\n"},
+        {"participants.json that is no object", [](const fs::path& d) { writeFile(d / "participants.json", "[]"); },
+         {"study", "dataset"}, 1, "participants.json: is not a JSON object in UTF-8\n"},
         {"-o naming a file", [](const fs::path& d) { writeFile(d.parent_path() / "taken", "mine"); },
          {"study", "dataset", "-o", "taken"}, 1, "eegsession: taken: cannot be made a folder"},
         {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2,

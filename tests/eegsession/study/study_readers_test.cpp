@@ -95,8 +95,10 @@ TEST(StudyReaders, TheValidatorPassesTheDatasetAfterTheStudy) {
     eegtest::writeFile(dataset / "participants.json", dictionary);
     runStudy(root);
     const std::string columns = readFile(dataset / "derivatives/eegsession-study/study.json");
-    EXPECT_NE(columns.find("\"age\": {\"Description\": \"Age at the first recording\", \"Units\": \"year\"}"),
-              std::string::npos) << columns;
+    EXPECT_NE(columns.find("\"age\": {\n    \"Description\": \"Age at the first recording\",\n"
+                           "    \"Units\": \"year\"\n  }"),
+              std::string::npos)
+        << columns;
     const fs::path report = root / "check.txt";
     const std::string command = "/usr/bin/python3 \"" CHECK_BIDS "\" \"" BIDS_VALIDATOR "\" \"" + dataset.string() +
                                 "\" >\"" + report.string() + "\" 2>&1";

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../bids/dataset_files.h"
-#include "bids/staging.h"
+#include "output/staging.h"
 #include "frame/messages.h"
 #include "process_runner.h"
 #include "study/chart_axis.h"

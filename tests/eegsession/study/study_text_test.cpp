@@ -9,7 +9,7 @@
 #include "study/study_page.h"
 #include "session/text_encoding.h"
 #include "study/study_table.h"
-#include "view/page_text.h"
+#include "formats/page_text.h"
 
 namespace {
 
@@ -83,7 +83,9 @@ TEST(StudyTable, DictionaryDescribesEveryColumn) {
     for (const std::string& column : cells(lines(studyTable(data))[0])) {
         EXPECT_NE(json.find("\"" + column + "\": {"), std::string::npos) << column;
     }
-    EXPECT_NE(json.find("\"age\": {\"Description\": \"Age at recording\", \"Units\": \"year\"}"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"age\": {\n    \"Description\": \"Age at recording\",\n    \"Units\": \"year\"\n  }"),
+              std::string::npos)
+        << json;
 }
 
 TEST(StudyPage, SubjectMeansAreOverTheirRecordings) {

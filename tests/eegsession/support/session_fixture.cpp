@@ -8,6 +8,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 #include "process_runner.h"
@@ -96,6 +99,31 @@ void setLastWrite(const std::filesystem::path& path, double secondsSince1970) {
         std::chrono::duration<double>(secondsSince1970 - now));
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + offset);
 }
+#endif
+
+#ifdef _WIN32
+std::optional<double> creationTimeKept(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string());
+    FILE_BASIC_INFO info;
+    const bool read = GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) != 0;
+    CloseHandle(file);
+    if (!read) throw std::runtime_error("cannot read the times of " + path.string());
+    if (info.CreationTime.QuadPart == 0) return std::nullopt;
+    return static_cast<double>(info.CreationTime.QuadPart - 116444736000000000LL) / 1e7;
+}
+#elif defined(STATX_BTIME)
+std::optional<double> creationTimeKept(const std::filesystem::path& path) {
+    struct statx status;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &status) != 0) {
+        throw std::runtime_error("cannot read the times of " + path.string());
+    }
+    if ((status.stx_mask & STATX_BTIME) == 0) return std::nullopt;
+    return static_cast<double>(status.stx_btime.tv_sec) + status.stx_btime.tv_nsec * 1e-9;
+}
+#else
+std::optional<double> creationTimeKept(const std::filesystem::path&) { return std::nullopt; }
 #endif
 
 void closeWindowsAt(const std::filesystem::path& session, double base,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ void writeWindows(const std::filesystem::path& session, const SessionWindows& wi
 // Sets the last write of each file to the given seconds since 1970 UTC, as
 // the recorder's closing of a window sets it.
 void setLastWrite(const std::filesystem::path& path, double secondsSince1970);
+
+// The creation time the file system itself reports for `path`, read apart
+// from the code under test (statx's STATX_BTIME on Linux, the file's basic
+// information on Windows), or none where it keeps none.
+std::optional<double> creationTimeKept(const std::filesystem::path& path);
 
 // Window k (from 1) closed at closed[k - 1] seconds after `base`.
 void closeWindowsAt(const std::filesystem::path& session, double base,

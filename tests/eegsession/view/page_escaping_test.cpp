@@ -14,7 +14,7 @@
 #include "page_markup.h"
 #include "session/text_encoding.h"
 #include "standard_tables.h"
-#include "view/page_text.h"
+#include "formats/page_text.h"
 #include "view/signal_columns.h"
 
 namespace {

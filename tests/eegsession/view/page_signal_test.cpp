@@ -7,6 +7,7 @@
 #include "view/page_signal.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -50,39 +51,48 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
 struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;  // palette indices, filter bytes dropped
+    std::string deflated;              // the IDAT chunks' data
 };
 
-// The page's PNG: chunks read in order, its IDAT's stored deflate blocks joined.
+// The page's PNG: chunks read in order, each one's CRC checked, its IDAT
+// inflated by zlib.
 Picture decodedPicture(const std::string& address) {
     const std::string prefix = "data:image/png;base64,";
     EXPECT_EQ(address.compare(0, prefix.size(), prefix), 0);
     const std::string png = base64Decoded(address.substr(prefix.size()));
     Picture picture;
-    std::string raw;
+    std::string& deflated = picture.deflated;
     for (std::size_t at = 8; at + 8 <= png.size();) {
         const std::uint32_t size = bigEndian(png, at);
         const std::string type = png.substr(at + 4, 4);
         const std::string data = png.substr(at + 8, size);
+        const std::string typed = type + data;
+        EXPECT_EQ(crc32(0L, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())),
+                  bigEndian(png, at + 8 + size))
+            << type;
         if (type == "IHDR") {
             picture.width = static_cast<int>(bigEndian(data, 0));
             picture.height = static_cast<int>(bigEndian(data, 4));
         } else if (type == "IDAT") {
-            for (std::size_t p = 2; p + 5 <= data.size() - 4;) {
-                const std::size_t length = static_cast<std::uint8_t>(data[p + 1]) |
-                                           static_cast<std::size_t>(static_cast<std::uint8_t>(data[p + 2])) << 8;
-                raw += data.substr(p + 5, length);
-                p += 5 + length;
-            }
+            deflated += data;
         }
         at += 12 + size;
     }
+    const std::size_t expected = static_cast<std::size_t>(picture.height) * (picture.width + 1);
+    std::string raw(expected + 1, '\0');  // one byte more shows a stream that is too long
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&raw[0]), &rawSize,
+                         reinterpret_cast<const Bytef*>(deflated.data()), static_cast<uLong>(deflated.size())),
+              Z_OK);
+    raw.resize(rawSize);
+    EXPECT_EQ(raw.size(), expected);
+    if (raw.size() != expected) return picture;
     for (int y = 0; y < picture.height; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * (picture.width + 1);
         EXPECT_EQ(raw[row], '\0');
         picture.pixels.insert(picture.pixels.end(), raw.begin() + static_cast<std::ptrdiff_t>(row) + 1,
                               raw.begin() + static_cast<std::ptrdiff_t>(row) + 1 + picture.width);
     }
-    EXPECT_EQ(raw.size(), static_cast<std::size_t>(picture.height) * (picture.width + 1));
     return picture;
 }
 
@@ -345,6 +355,19 @@ TEST(SignalPanel, ADaysPageStaysUnderOneAndAHalfMegabytes) {
     EXPECT_LT(page.size(), 1500000u);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find("http"), std::string::npos);
+}
+
+// A day's picture, 960 columns of 88 bins, is deflated: stored as they
+// are, its rows would take a third of the page.
+TEST(SignalPanel, ADaysPictureIsDeflated) {
+    const PageSignal signal = madeSignal(8640);
+    const std::string page = renderPage(inputWith(&signal, 8640));
+    const std::size_t at = page.find("<image");
+    const std::string image = page.substr(at, page.find("/>", at) - at);
+    const Picture picture = decodedPicture(attribute(image, "href"));
+    ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(picture.width) * picture.height);
+    EXPECT_GT(picture.pixels.size(), 50000u);
+    EXPECT_LT(picture.deflated.size(), picture.pixels.size() / 4);
 }
 
 TEST(SignalColumns, ComputedFromTheWindowsAsTheBandsVerbDoes) {

@@ -21,7 +21,7 @@
 #include "../../bandstats/case_name.h"
 #include "page_markup.h"
 #include "view/page_chart.h"
-#include "view/page_text.h"
+#include "formats/page_text.h"
 
 namespace {
 

@@ -120,7 +120,7 @@ TEST(WatchState, IntervalsAndTextsAsJson) {
     const std::vector<IntervalRecord> intervals = {
         {0, 30, "eyes \"closed\"\\", 1}, {30, 60, std::string("caf\xe9 <b>\t"), 2}};
     EXPECT_EQ(intervalsJson(intervals),
-              "[[0,30,\"eyes \\\"closed\\\"\\\\\"],[30,60,\"caf\xc3\xa9 \\u003cb\\u003e\\u0009\"]]");
+              "[[0,30,\"eyes \\\"closed\\\"\\\\\"],[30,60,\"caf\xc3\xa9 \\u003cb\\u003e\\t\"]]");
     EXPECT_EQ(intervalsJson({}), "[]");
     EXPECT_EQ(markersJson({{3, std::stof("nan")}, {4, 0.1f}}), "[[3,null],[4,0.1]]");
 }

@@ -1,7 +1,7 @@
 // FileLock with an open that shares nothing: while this process has the file
 // open, every other open of it fails, and the system deletes it when the
 // handle closes, also when the process is killed.
-#include "bids/file_lock.h"
+#include "output/file_lock.h"
 
 #include <windows.h>
 

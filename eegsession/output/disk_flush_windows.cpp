@@ -1,6 +1,6 @@
 // FlushFileBuffers needs a handle that may write; the folders of NTFS keep
 // their entries in its journal, so there is nothing to flush for them.
-#include "bids/disk_flush.h"
+#include "output/disk_flush.h"
 
 #include <windows.h>
 

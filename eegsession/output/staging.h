@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bids/file_lock.h"
+#include "output/file_lock.h"
 
 class Staging {
   public:

@@ -1,6 +1,6 @@
 // fsync on a descriptor opened for reading, which POSIX allows for files and
 // for folders alike.
-#include "bids/disk_flush.h"
+#include "output/disk_flush.h"
 
 #include <fcntl.h>
 #include <unistd.h>

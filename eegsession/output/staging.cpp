@@ -2,14 +2,14 @@
 // with the list of moves written first, removed. Every path built here is a
 // child of the dataset or of the staging folder, from names that the add
 // made itself; a symbolic link met on the way is refused, never followed.
-#include "bids/staging.h"
+#include "output/staging.h"
 
 #include <algorithm>
 #include <random>
 #include <system_error>
 #include <utility>
 
-#include "bids/disk_flush.h"
+#include "output/disk_flush.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
 #include "session/input_file.h"

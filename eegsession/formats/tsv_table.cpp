@@ -1,5 +1,5 @@
 // Splitting and joining on tabs and line ends, and the merge of one row.
-#include "bids/tsv_table.h"
+#include "formats/tsv_table.h"
 
 #include <algorithm>
 

@@ -1,16 +1,11 @@
-// Text on the page: what comes from the session's files made safe and
-// readable (converted to UTF-8, escaped, control characters shown), and the
-// numbers written the same way by every build (no locale, no printf).
+// Text on a page: the numbers written the same way by every build (no
+// locale, no printf), and how wide a label draws. Whatever goes on a page
+// goes out escaped, so this header brings the escaping along.
 #pragma once
 
 #include <string>
 
-// Bytes from a file as page text: converted to UTF-8 the way the EDF export
-// converts them, then escaped for an HTML text or attribute.
-std::string fileText(const std::string& bytes);
-
-// Text of our own (already UTF-8) escaped for HTML text or attribute values.
-std::string escaped(const std::string& utf8);
+#include "formats/html_text.h"
 
 // How wide the text draws at a font size of 1, roughly, for laying labels out.
 double textWidthEm(const std::string& utf8);

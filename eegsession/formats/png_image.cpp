@@ -1,28 +1,16 @@
-// PNG's chunks (IHDR, PLTE, tRNS, IDAT, IEND), each with its CRC-32, around
-// a zlib stream of stored blocks with its Adler-32.
-#include "view/png_image.h"
+// PNG's chunks (IHDR, PLTE, tRNS, IDAT, IEND), each with zlib's CRC-32,
+// around the rows deflated by zlib.
+#include "formats/png_image.h"
 
-#include <algorithm>
-#include <array>
+#include <zlib.h>
+
+#include <new>
 
 namespace {
 
-std::array<std::uint32_t, 256> crcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-std::uint32_t crc32Of(const std::string& bytes) {
-    static const std::array<std::uint32_t, 256> table = crcTable();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char ch : bytes) crc = table[(crc ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
+// Level 6, zlib's own default: a day's spectrogram shrinks to a fraction at
+// a few milliseconds; higher levels gain little on indexed pixels.
+const int DEFLATE_LEVEL = 6;
 
 void appendBigEndian(std::string* out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) *out += static_cast<char>((value >> shift) & 0xFF);
@@ -32,37 +20,28 @@ void appendChunk(std::string* png, const char* type, const std::string& data) {
     appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
     const std::string typed = type + data;
     *png += typed;
-    appendBigEndian(png, crc32Of(typed));
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typed.data()),
+                            static_cast<uInt>(typed.size()));
+    appendBigEndian(png, static_cast<std::uint32_t>(crc));
 }
 
-// The rows, each after its filter byte 0, as zlib's stored blocks.
-std::string zlibStored(const IndexedImage& image) {
+// The rows, each after its filter byte 0 (none: indexed colours gain nothing
+// from the others), as one zlib stream.
+std::string zlibDeflated(const IndexedImage& image) {
     std::string raw;
     for (int y = 0; y < image.height; ++y) {
         raw += '\0';
         const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
         raw.append(row, row + image.width);
     }
-    std::string z = "\x78\x01";
-    const std::size_t most = 65535;
-    std::size_t at = 0;
-    do {
-        const std::size_t size = std::min(most, raw.size() - at);
-        const bool last = at + size == raw.size();
-        z += static_cast<char>(last ? 1 : 0);
-        z += static_cast<char>(size & 0xFF);
-        z += static_cast<char>(size >> 8);
-        z += static_cast<char>(~size & 0xFF);
-        z += static_cast<char>((~size >> 8) & 0xFF);
-        z.append(raw, at, size);
-        at += size;
-    } while (at < raw.size());
-    std::uint32_t a = 1, b = 0;
-    for (const char ch : raw) {
-        a = (a + static_cast<std::uint8_t>(ch)) % 65521;
-        b = (b + a) % 65521;
-    }
-    appendBigEndian(&z, (b << 16) | a);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string z(size, '\0');
+    const int status = compress2(reinterpret_cast<Bytef*>(&z[0]), &size,
+                                 reinterpret_cast<const Bytef*>(raw.data()),
+                                 static_cast<uLong>(raw.size()), DEFLATE_LEVEL);
+    // Only a lack of memory can fail here: the buffer is compressBound's.
+    if (status != Z_OK) throw std::bad_alloc();
+    z.resize(size);
     return z;
 }
 
@@ -98,7 +77,7 @@ std::string pngBytes(const IndexedImage& image) {
     }
     appendChunk(&png, "PLTE", palette);
     appendChunk(&png, "tRNS", std::string(1, '\0'));
-    appendChunk(&png, "IDAT", zlibStored(image));
+    appendChunk(&png, "IDAT", zlibDeflated(image));
     appendChunk(&png, "IEND", "");
     return png;
 }

@@ -1,7 +1,7 @@
 // A small picture for the page as a PNG inside a data: address, so the page
 // stays one self-contained file: an indexed-colour image (one byte a pixel,
-// the palette's first colour transparent) in uncompressed deflate blocks,
-// which need no compression library and come out the same on every build.
+// the palette's first colour transparent), deflated by zlib at a fixed level
+// so that one zlib gives the same bytes on every build.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // FileLock with flock(). The lock file is removed while still locked, so a
 // process that was waiting on it finds, once it has the lock, that its file
 // is no longer the one at the path, and starts over on the new one.
-#include "bids/file_lock.h"
+#include "output/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
