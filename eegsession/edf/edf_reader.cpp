@@ -22,6 +22,7 @@ const long long SIGNAL_HEADER_BYTES = 256;
 const long long MAX_SIGNALS = 100000;
 const long long MAX_SAMPLES_PER_RECORD = 1LL << 30;
 const long long READ_BLOCK_BYTES = 1LL << 20;
+const char* const BDF_VERSION = "\xFF" "BIOSEMI";
 
 // The per-signal fields in the order EDF keeps them, each for all signals.
 enum SignalField { LABEL, TRANSDUCER, UNIT, PHYS_MIN, PHYS_MAX, DIG_MIN, DIG_MAX, PREFILTER, SAMPLES, FIELD_COUNT };
@@ -103,8 +104,8 @@ HeaderText readHeaderBytes(const fs::path& path, long long fileSize, long long* 
                                 " bytes, fewer than the 256 of an EDF header; it is not EDF");
     }
     readUpTo(MAIN_HEADER_BYTES);
-    if (fieldAt(header, 0, 8) != "0") {
-        badField(header, "version", fieldAt(header, 0, 8), "is not EDF's 0");
+    if (fieldAt(header, 0, 8) != "0" && fieldAt(header, 0, 8) != BDF_VERSION) {
+        badField(header, "version", fieldAt(header, 0, 8), "is not EDF's 0 nor BDF's 0xFF BIOSEMI");
     }
     *signals = integerField(header, 252, 4, "number of signals");
     if (*signals < 1 || *signals > MAX_SIGNALS) {
@@ -121,7 +122,7 @@ HeaderText readHeaderBytes(const fs::path& path, long long fileSize, long long* 
     return header;
 }
 
-EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long long s) {
+EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long long s, int bytesPerSample) {
     const auto at = [&](int field) { return signalFieldAt(signals, field, s); };
     EdfSignalHeader signal;
     signal.label = fieldAt(header, at(LABEL), SIGNAL_FIELD_WIDTH[LABEL]);
@@ -131,10 +132,11 @@ EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long l
     const long long digitalMinimum = integerField(header, at(DIG_MIN), 8, signalFieldName(s, DIG_MIN));
     const long long digitalMaximum = integerField(header, at(DIG_MAX), 8, signalFieldName(s, DIG_MAX));
     signal.samplesPerRecord = integerField(header, at(SAMPLES), 8, signalFieldName(s, SAMPLES));
-    if (digitalMinimum < -32768 || digitalMaximum > 32767 || digitalMinimum >= digitalMaximum) {
+    const long long digitalLimit = 1LL << (8 * bytesPerSample - 1);
+    if (digitalMinimum < -digitalLimit || digitalMaximum > digitalLimit - 1 || digitalMinimum >= digitalMaximum) {
         badField(header, signalFieldName(s, DIG_MIN) + " and maximum",
                  fieldAt(header, at(DIG_MIN), 8) + " " + fieldAt(header, at(DIG_MAX), 8),
-                 "are no range of 16-bit samples");
+                 bytesPerSample == 2 ? "are no range of 16-bit samples" : "are no range of 24-bit samples");
     }
     if (signal.physicalMinimum == signal.physicalMaximum) {
         badField(header, signalFieldName(s, PHYS_MIN) + " and maximum",
@@ -165,6 +167,23 @@ void checkSize(const HeaderText& header, const EdfFileHeader& edf, long long fil
     }
 }
 
+// Little-endian two's complement of 16 or 24 bits.
+void appendSamples(const unsigned char* at, const EdfSignalHeader& signal, int bytesPerSample,
+                   std::vector<double>* values) {
+    if (bytesPerSample == 2) {
+        for (long long k = 0; k < signal.samplesPerRecord; ++k, at += 2) {
+            const auto digital = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
+            values->push_back(signal.scale * digital + signal.offset);
+        }
+        return;
+    }
+    for (long long k = 0; k < signal.samplesPerRecord; ++k, at += 3) {
+        const std::int32_t raw = static_cast<std::int32_t>(at[0] | (at[1] << 8) | (at[2] << 16));
+        const std::int32_t digital = raw >= (1 << 23) ? raw - (1 << 24) : raw;
+        values->push_back(signal.scale * digital + signal.offset);
+    }
+}
+
 }  // namespace
 
 EdfFileHeader readEdfHeader(const fs::path& path) {
@@ -175,6 +194,7 @@ EdfFileHeader readEdfHeader(const fs::path& path) {
     long long signals = 0;
     const HeaderText header = readHeaderBytes(path, fileSize, &signals);
     EdfFileHeader edf;
+    edf.bytesPerSample = fieldAt(header, 0, 8) == BDF_VERSION ? 3 : 2;
     edf.reserved = fieldAt(header, 192, 44);
     edf.headerBytes = integerField(header, 184, 8, "number of bytes in the header");
     if (edf.headerBytes != MAIN_HEADER_BYTES + SIGNAL_HEADER_BYTES * signals) {
@@ -188,9 +208,9 @@ EdfFileHeader readEdfHeader(const fs::path& path) {
     }
     edf.recordBytes = 0;
     for (long long s = 0; s < signals; ++s) {
-        edf.signals.push_back(signalHeader(header, signals, s));
+        edf.signals.push_back(signalHeader(header, signals, s, edf.bytesPerSample));
         edf.signals.back().offsetInRecord = edf.recordBytes;
-        edf.recordBytes += 2 * edf.signals.back().samplesPerRecord;
+        edf.recordBytes += edf.bytesPerSample * edf.signals.back().samplesPerRecord;
     }
     checkSize(header, edf, fileSize);
     return edf;
@@ -216,12 +236,11 @@ void readEdfSignal(const fs::path& path, const EdfFileHeader& header, int signal
         }
         for (long long r = 0; r < records; ++r) {
             const unsigned char* at = bytes.data() + r * header.recordBytes + wanted.offsetInRecord;
-            for (long long k = 0; k < wanted.samplesPerRecord; ++k, at += 2) {
-                const auto digital = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
-                values->push_back(wanted.scale * digital + wanted.offset);
-            }
+            appendSamples(at, wanted, header.bytesPerSample, values);
         }
     }
 }
 
-bool isDiscontinuous(const EdfFileHeader& header) { return header.reserved.rfind("EDF+D", 0) == 0; }
+bool isDiscontinuous(const EdfFileHeader& header) {
+    return header.reserved.rfind("EDF+D", 0) == 0 || header.reserved.rfind("BDF+D", 0) == 0;
+}

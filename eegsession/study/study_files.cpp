@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "output/output_file.h"
 #include "study/study_page.h"
+#include "study/study_summary.h"
 #include "study/study_table.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,8 @@ void writeStudyFiles(const StudyData& data, const StudyOutput& output) {
         {"dataset_description.json", derivativeDescription(output.sourceUrl)},
         {"study.tsv", studyTable(data)},
         {"study.json", studyDictionary(data)},
+        {"study-differences.tsv", differencesTable(data)},
+        {"study-differences.json", differencesDictionary()},
         {"study.html", renderStudyPage(data, output.datasetName)}};
     std::vector<std::unique_ptr<OutputFile>> outputs;
     for (const auto& file : files) {

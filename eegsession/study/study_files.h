@@ -1,5 +1,5 @@
-// The study's four files written into one folder, each through a temporary
-// and renamed only once all four are complete, so a failed run leaves no
+// The study's files written into one folder, each through a temporary
+// and renamed only once all are complete, so a failed run leaves no
 // file of them half-written (the folder itself may stay, made and empty).
 #pragma once
 

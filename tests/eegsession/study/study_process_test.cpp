@@ -47,7 +47,8 @@ class StudyRun : public ::testing::Test {
 };
 
 const char* const HEADER =
-    "participant_id\tsession\ttask\trun\tcondition\tintervals\tseconds\tsegments\tdelta\ttheta\talpha\tbeta\t"
+    "participant_id\tsession\ttask\trun\tsampling_frequency\tcondition\tintervals\tseconds\tsegments\t"
+    "segments_rejected\tdelta\ttheta\talpha\tbeta\t"
     "gamma\ttotal\trel_delta\trel_theta\trel_alpha\trel_beta\trel_gamma\tmains\tmarkers\tinvalid\tlow_pct\t"
     "middle_pct\thigh_pct\tage\tgroup\thandedness";
 
@@ -70,11 +71,12 @@ TEST_F(StudyRun, WritesOneRowPerRecordingAndConditionWithTheSubjectsColumns) {
         {"sub-02", "n/a", "rest", "1", "eyes closed", "1", "60", "59", "6", "27", "patient", "L"},
         {"sub-02", "n/a", "rest", "1", "eyes open", "1", "70", "69", "7", "27", "patient", "L"},
         // Cut at the end of the signal, not of the EDF's last record.
-        {"sub-02", "n/a", "rest", "2", "arithmetic", "1", "55.859375", "54", "7", "27", "patient", "L"},
-        {"sub-02", "n/a", "rest", "2", "eyes closed", "1", "75", "74", "6", "27", "patient", "L"},
-        {"sub-02", "n/a", "rest", "2", "eyes open", "1", "65", "64", "7", "27", "patient", "L"},
-        {"sub-03", "a", "rest", "n/a", "eyes closed", "1", "70", "69", "7", "n/a", "control", "R"},
-        {"sub-03", "a", "rest", "n/a", "eyes open", "1", "80", "79", "8", "n/a", "control", "R"},
+        // Markers whose 10 s lie inside: 140-300 s counts 15-20, not the 14th of 130-140 s.
+        {"sub-02", "n/a", "rest", "2", "arithmetic", "1", "55.859375", "54", "6", "27", "patient", "L"},
+        {"sub-02", "n/a", "rest", "2", "eyes closed", "1", "75", "74", "7", "27", "patient", "L"},
+        {"sub-02", "n/a", "rest", "2", "eyes open", "1", "65", "64", "6", "27", "patient", "L"},
+        {"sub-03", "ses-a", "rest", "n/a", "eyes closed", "1", "70", "69", "7", "n/a", "control", "R"},
+        {"sub-03", "ses-a", "rest", "n/a", "eyes open", "1", "80", "79", "8", "n/a", "control", "R"},
     };
     for (std::size_t r = 0; r < expected.size(); ++r) {
         auto cells = named(table, r + 1);
@@ -95,9 +97,9 @@ TEST_F(StudyRun, WritesOneRowPerRecordingAndConditionWithTheSubjectsColumns) {
 TEST_F(StudyRun, WritesTheSameBytesOnEverySystem) {
     const eegtest::VerbOutcome run = study();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(eegtest::digestOf(output("study.tsv")), "5a115717385a9671");
-    EXPECT_EQ(eegtest::digestOf(output("study.json")), "bc5a6e192bf1a774");
-    EXPECT_EQ(eegtest::digestOf(output("study.html")), "e7e906e1356f7191");
+    EXPECT_EQ(eegtest::digestOf(output("study.tsv")), "e5129d5f1d47163c");
+    EXPECT_EQ(eegtest::digestOf(output("study.json")), "a8192a8f2bf28518");
+    EXPECT_EQ(eegtest::digestOf(output("study.html")), "261e8686c42b3763");
     EXPECT_EQ(eegtest::digestOf(output("dataset_description.json")), "1028bb3e218c78ad");
 }
 
@@ -138,7 +140,7 @@ TEST_F(StudyRun, ThresholdsFromTheCommandLine) {
 // The analyser's own report on the session: where it enters an interval, the
 // interval's shares rounded as it rounds them are its line's.
 TEST_F(StudyRun, EveryTavShareIsTheSessionsReportRounded) {
-    ASSERT_EQ(study().status, 0);
+    ASSERT_EQ(study({"--report-rule"}).status, 0);
     const auto table = tableOf(output("study.tsv"));
     const auto sessions = eegtest::sharedStudySessions();
     int compared = 0;
@@ -218,19 +220,20 @@ std::vector<ForeignCase> foreignCases() {
     return {
         {"several signals in millivolts", otherTool("", 512, "1", 60), OTHER_CHANNELS, {}, 0, ""},
         {"EDF+C in records of 2 s", otherTool("EDF+C", 1024, "2", 30), OTHER_CHANNELS, {}, 0, ""},
-        {"256 Hz", otherTool("", 256, "1", 60), OTHER_CHANNELS, {}, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Fz' samples at 256 Hz, not 512; skipped\n"},
+        {"256 Hz", otherTool("", 256, "1", 60), OTHER_CHANNELS, {}, 0, ""},
+        {"250 Hz in records of 0.2 s", otherTool("", 50, "0.2", 300), OTHER_CHANNELS, {}, 0, ""},
         {"EDF+D", otherTool("EDF+D", 512, "1", 60), OTHER_CHANNELS, {}, 0,
          "eegsession: note: " + name + ": it is EDF+D, whose records do not follow one another; skipped\n"},
         {"no channel typed EEG", otherTool("", 512, "1", 60), "ECG\tECG\tmV\nFz\tEOG\tmV\n", {}, 0,
          "eegsession: note: " + name + ": its channels table types no channel as EEG; skipped\n"},
         {"EEG channel missing from the file", otherTool("", 512, "1", 60), "Cz\tEEG\tuV\n", {}, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Cz' is none of the EDF file's signals; skipped\n"},
+         "eegsession: note: " + name + ": its EEG channel 'Cz' is none of the file's signals; skipped\n"},
         {"the EEG channel at 3 Hz", otherTool("", 512, "1", 60), "ECG\tECG\tmV\nResp\tEEG\tn/a\n", {}, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Resp' samples at 3 Hz, not 512; skipped\n"},
+         "eegsession: note: " + name + ": its channel 'Resp' samples at 3 Hz, whose Nyquist frequency of 1.5 Hz is "
+         "not above the bands' 45 Hz; skipped\n"},
         {"no unit of voltage", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "degC    "); }, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Fz' is in 'degC', which is no unit of voltage; skipped\n"},
+         "eegsession: note: " + name + ": its channel 'Fz' is in 'degC', which is no unit of voltage; skipped\n"},
         {"truncated", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->resize(bytes->size() - 1000); }, 1,
          "eegsession: dataset" + std::string(eegtest::kPathSeparator) + "sub-04" + eegtest::kPathSeparator +
@@ -364,7 +367,7 @@ TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
                                          ": column 'condition' has the name of one of the study's own; left out\n"));
     const auto rows = tableOf(output("study.tsv"));
     EXPECT_EQ(rows[0].back(), "age");
-    EXPECT_EQ(rows[0].size(), 26u);
+    EXPECT_EQ(rows[0].size(), 28u);
     EXPECT_EQ(named(rows, 1)["run"], "n/a");
     EXPECT_EQ(named(rows, 1)["age"], "34");
 }
@@ -412,20 +415,18 @@ TEST_F(StudyRun, EventsWithoutATrialTypeAreNamedInANote) {
 // BIDS allows EEG in other formats too; a laboratory that has some should
 // hear that they were left out, not find them missing.
 TEST_F(StudyRun, RecordingsInOtherFormatsAreSkippedWithANote) {
-    for (const char* file : {"sub-05/eeg/sub-05_task-rest_eeg.bdf", "sub-06/eeg/sub-06_task-rest_eeg.vhdr",
+    for (const char* file : {"sub-06/eeg/sub-06_task-rest_eeg.vhdr",
                              "sub-06/eeg/sub-06_task-rest_eeg.eeg", "sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set"}) {
         eegtest::writeMakingFolders(dataset_ / file, "not read");
     }
     const eegtest::VerbOutcome run = study();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("4 recordings read, 3 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("4 recordings read, 2 skipped"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, eegtest::textMode(
-                           "eegsession: note: sub-05/eeg/sub-05_task-rest_eeg.bdf: it is BDF, and the study reads EDF "
-                           "only; skipped\n"
                            "eegsession: note: sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision, and the study "
-                           "reads EDF only; skipped\n"
+                           "reads EDF and BDF only; skipped\n"
                            "eegsession: note: sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set: it is EEGLAB, and the "
-                           "study reads EDF only; skipped\n"));
+                           "study reads EDF and BDF only; skipped\n"));
     EXPECT_NE(output("study.html").find("sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision"), std::string::npos);
 }
 
@@ -433,7 +434,10 @@ TEST(StudyHelp, NamesTheDatasetAndTheOptions) {
     const fs::path folder = eegtest::freshFolder();
     const eegtest::VerbOutcome help = eegtest::runVerbIn(EEGSESSION_PROGRAM, folder, {"study", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(eegtest::textMode("Usage: eegsession study [DATASET] [-o FOLDER] [--low X] [--high Y]\n"), 0), 0u)
+    EXPECT_EQ(help.out.rfind(eegtest::textMode("Usage: eegsession study [DATASET] [-o FOLDER] [--low X] [--high Y] "
+                                               "[--report-rule] [--reject UV] [--channel NAME] [--order A,B,...]\n"),
+                             0),
+              0u)
         << help.out;
     EXPECT_NE(help.out.find("Output: derivatives/eegsession-study/ in DATASET unless -o is given."), std::string::npos);
     const eegtest::VerbOutcome all = eegtest::runVerbIn(EEGSESSION_PROGRAM, folder, {"--help"});

@@ -8,22 +8,25 @@
 
 #include "study/study_page.h"
 #include "session/text_encoding.h"
+#include "study/study_summary.h"
 #include "study/study_table.h"
 #include "view/page_text.h"
 
 namespace {
 
+const StudySettings SETTINGS = {{12, 1.0f / 3.0f, 2.0f / 3.0f}, INSIDE_INTERVAL, NO_REJECTION, "", {}};
+
 StudyRow row(const std::string& subject, const std::string& condition, long long segments, double alpha,
              double total, BandTally tally) {
-    ConditionFigures figures{condition, 1, 5120, segments, {}, 0.5, tally};
+    ConditionFigures figures{condition, 1, 0.0, 5120, segments, 0, {}, 0.5, tally};
     figures.power[ALPHA] = alpha;
     figures.power[TOTAL] = total;
-    return StudyRow{StudyRecording{subject, "", "rest", "", "x_eeg.edf", "sub-" + subject + "/eeg/x_eeg.edf"},
+    return StudyRow{StudyRecording{subject, "", "rest", "", "x_eeg.edf", "sub-" + subject + "/eeg/x_eeg.edf"}, 512,
                     figures};
 }
 
 StudyData threeSubjects() {
-    StudyData data{{}, {}, 5, {"age", "group"}, {{"sub-01", {"34", "control"}}}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 5, {"age", "group"}, {{"sub-01", {"34", "control"}}}, std::string()};
     data.rows = {row("01", "closed", 9, 4, 10, {12, 0, 3, 3, 6}), row("01", "open", 9, 1, 10, {12, 0, 6, 3, 3}),
                  row("02", "closed", 9, 3, 10, {12, 1, 1, 1, 9}), row("02", "closed", 9, 5, 10, {12, 0, 0, 0, 12}),
                  row("02", "open", 0, 0, 0, {0, 0, 0, 0, 0}),     row("03", "closed", 9, 2, 10, {4, 4, 0, 0, 0})};
@@ -53,27 +56,31 @@ TEST(StudyTable, CellsAndNotAvailable) {
     const std::vector<std::string> table = lines(studyTable(threeSubjects()));
     ASSERT_EQ(table.size(), 7u);
     const std::vector<std::string> header = cells(table[0]);
-    ASSERT_EQ(header.size(), 27u);
-    EXPECT_EQ(header[16], "rel_alpha");
-    EXPECT_EQ(header[25], "age");
+    ASSERT_EQ(header.size(), 29u);
+    EXPECT_EQ(header[4], "sampling_frequency");
+    EXPECT_EQ(header[8], "segments");
+    EXPECT_EQ(header[9], "segments_rejected");
+    EXPECT_EQ(header[18], "rel_alpha");
+    EXPECT_EQ(header[27], "age");
     const std::vector<std::string> first = cells(table[1]);
     EXPECT_EQ(first[0], "sub-01");
     EXPECT_EQ(first[1], "n/a");
-    EXPECT_EQ(first[6], "10");  // 5120 samples
-    EXPECT_EQ(first[10], "4");
-    EXPECT_EQ(first[16], "0.4");
-    EXPECT_EQ(first[19], "0.5");
-    EXPECT_EQ(first[22], "25");
-    EXPECT_EQ(first[24], "50");
-    EXPECT_EQ(first[25], "34");
+    EXPECT_EQ(first[4], "512");
+    EXPECT_EQ(first[7], "10");  // 5120 samples
+    EXPECT_EQ(first[12], "4");
+    EXPECT_EQ(first[18], "0.4");
+    EXPECT_EQ(first[21], "0.5");
+    EXPECT_EQ(first[24], "25");
+    EXPECT_EQ(first[26], "50");
+    EXPECT_EQ(first[27], "34");
     const std::vector<std::string> noSpectrum = cells(table[5]);
-    for (std::size_t c = 8; c <= 19; ++c) EXPECT_EQ(noSpectrum[c], "n/a") << header[c];
-    EXPECT_EQ(noSpectrum[25], "n/a") << "sub-02 has no row in participants.tsv";
+    for (std::size_t c = 10; c <= 21; ++c) EXPECT_EQ(noSpectrum[c], "n/a") << header[c];
+    EXPECT_EQ(noSpectrum[27], "n/a") << "sub-02 has no row in participants.tsv";
     const std::vector<std::string> allInvalid = cells(table[6]);
-    EXPECT_EQ(allInvalid[20], "4");
-    EXPECT_EQ(allInvalid[21], "4");
-    for (std::size_t c = 22; c <= 24; ++c) EXPECT_EQ(allInvalid[c], "n/a") << header[c];
-    EXPECT_EQ(cells(table[3])[24], "81.818184") << "9 of 11 in single precision";
+    EXPECT_EQ(allInvalid[22], "4");
+    EXPECT_EQ(allInvalid[23], "4");
+    for (std::size_t c = 24; c <= 26; ++c) EXPECT_EQ(allInvalid[c], "n/a") << header[c];
+    EXPECT_EQ(cells(table[3])[26], "81.818184") << "9 of 11 in single precision";
 }
 
 TEST(StudyTable, DictionaryDescribesEveryColumn) {
@@ -88,16 +95,16 @@ TEST(StudyTable, DictionaryDescribesEveryColumn) {
 
 TEST(StudyPage, SubjectMeansAreOverTheirRecordings) {
     const StudyData data = threeSubjects();
-    const std::vector<double> closed = subjectMeans(data, "rel_alpha", "closed");
+    const std::vector<double> closed = subjectMeans(data, "rel_alpha", "rest", "closed");
     ASSERT_EQ(closed.size(), 3u);
     EXPECT_DOUBLE_EQ(closed[0], 0.4);
     EXPECT_DOUBLE_EQ(closed[1], 0.4);  // 0.3 and 0.5
     EXPECT_DOUBLE_EQ(closed[2], 0.2);
-    const std::vector<double> open = subjectMeans(data, "rel_alpha", "open");
+    const std::vector<double> open = subjectMeans(data, "rel_alpha", "rest", "open");
     EXPECT_DOUBLE_EQ(open[0], 0.1);
     EXPECT_TRUE(std::isnan(open[1]));
     EXPECT_TRUE(std::isnan(open[2]));
-    const std::vector<double> high = subjectMeans(data, "high_pct", "closed");
+    const std::vector<double> high = subjectMeans(data, "high_pct", "rest", "closed");
     EXPECT_DOUBLE_EQ(high[0], 50.0);
     EXPECT_NEAR(high[1], (900.0 / 11.0 + 100.0) / 2.0, 1e-5);
     EXPECT_TRUE(std::isnan(high[2])) << "no valid marker";
@@ -118,15 +125,15 @@ TEST(StudyPage, DrawsEverySubjectAndTheMeansWithNothingOutside) {
     EXPECT_EQ(page.find("<closed"), std::string::npos);
     EXPECT_NE(page.find("&lt;closed &amp; &quot;tight&quot;&gt;"), std::string::npos);
     EXPECT_NE(page.find("Study of lab &lt;study&gt;"), std::string::npos);
-    EXPECT_EQ(count(page, "<figure>"), 4u);
+    EXPECT_EQ(count(page, "<figure>"), PAGE_FIGURES.size());
     EXPECT_NE(page.find("sub-04/eeg/sub-04_task-rest_eeg.edf: its EEG channel"), std::string::npos);
-    EXPECT_NE(page.find("5 recordings read, 1 skipped; 3 conditions, 3 subjects."), std::string::npos);
+    EXPECT_NE(page.find("5 recordings read, 1 skipped; 1 task, 3 conditions, 3 subjects."), std::string::npos);
 }
 
 // The confidence interval drawn is the mean plus and minus t * SD / sqrt(n):
 // read back from the chart's coordinates through its own axis labels.
 TEST(StudyPage, TheIntervalDrawnIsTheTDistributions) {
-    StudyData data{{}, {}, 4, {}, {}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 4, {}, {}, std::string()};
     for (const auto& [subject, alpha] : std::vector<std::pair<std::string, double>>{{"01", 2}, {"02", 4}, {"03", 3}, {"04", 5}}) {
         data.rows.push_back(row(subject, "closed", 9, alpha, 10, {12, 0, 4, 4, 4}));
     }
@@ -169,7 +176,7 @@ TEST(StudyPage, ConditionLabelsFitTheirPlaces) {
     const std::regex label("<text class=\"tick\" x=\"([^\"]*)\" y=\"([^\"]*)\">(?:<title>([^<]*)</title>)?([^<]*)</text>");
     for (std::vector<std::string> names : cases) {
         std::sort(names.begin(), names.end());  // as the page orders conditions
-        StudyData data{{}, {}, 1, {}, {}, std::string()};
+        StudyData data{SETTINGS, {}, {}, 1, {}, {}, std::string()};
         for (const std::string& name : names) data.rows.push_back(row("01", name, 9, 4, 10, {12, 0, 3, 3, 6}));
         const std::string page = renderStudyPage(data, "d");
         const std::size_t at = page.find("<figure>");
@@ -209,24 +216,25 @@ TEST(StudyPage, ConditionLabelsFitTheirPlaces) {
 // Another tool may write its events in Windows-1252; the page is UTF-8
 // whatever the bytes of a condition's name.
 TEST(StudyPage, ConditionNamesInAnotherEncodingAreUtf8) {
-    StudyData data{{}, {}, 1, {}, {}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 1, {}, {}, std::string()};
     data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6}), row("01", "eyes open", 9, 2, 10, {12, 0, 3, 3, 6})};
     const std::string page = renderStudyPage(data, "d");
     EXPECT_TRUE(isValidUtf8(page));
-    EXPECT_EQ(count(page, "Augen zu \xC3\xB6"), 4u * 2u + 1u) << "four charts' labels and titles, and the table";
+    EXPECT_EQ(count(page, "Augen zu \xC3\xB6"), PAGE_FIGURES.size() * 3u + 1u)
+        << "each chart's label and title, a row of the table per figure, and the differences' reference";
 }
 
 // Another tool's tables may be in Windows-1252; study.tsv is UTF-8, as BIDS
 // and pandas read it, with nothing lost.
 TEST(StudyTable, TextInAnotherEncodingIsWrittenAsUtf8) {
-    StudyData data{{}, {}, 1, {"gr\xFCppe"}, {{"sub-01", {"M\xFCller"}}}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 1, {"gr\xFCppe"}, {{"sub-01", {"M\xFCller"}}}, std::string()};
     data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6})};
     const std::string table = studyTable(data);
     EXPECT_TRUE(isValidUtf8(table));
     const std::vector<std::string> header = cells(lines(table)[0]);
     const std::vector<std::string> first = cells(lines(table)[1]);
     EXPECT_EQ(header.back(), "gr\xC3\xBCppe");
-    EXPECT_EQ(first[4], "Augen zu \xC3\xB6");
+    EXPECT_EQ(first[5], "Augen zu \xC3\xB6");
     EXPECT_EQ(first.back(), "M\xC3\xBCller");
     EXPECT_TRUE(isValidUtf8(studyDictionary(data)));
 }
