@@ -227,6 +227,28 @@ TEST(SubjectStatistics, StudentQuantilesOfTheTables) {
     }
 }
 
+// Per subject the condition minus the first, over those with both: by hand,
+// differences 0.1, 0.3, 0.2 (the fourth subject lacks one, the fifth both).
+TEST(SubjectStatistics, PairedDifferenceOverSubjectsWithBoth) {
+    const double nan = std::nan("");
+    const PairedDifference d = pairedDifference({0.5, 0.4, 0.2, 0.3, nan}, {0.6, 0.7, 0.4, nan, nan});
+    EXPECT_EQ(d.subjects, 3);
+    EXPECT_NEAR(d.mean, 0.2, 1e-15);
+    const double sd = 0.1;  // sqrt(((-0.1)^2 + 0.1^2 + 0) / 2)
+    const double half = 4.302652729749464 * sd / std::sqrt(3.0);
+    EXPECT_NEAR(d.low, 0.2 - half, 1e-12);
+    EXPECT_NEAR(d.high, 0.2 + half, 1e-12);
+    EXPECT_TRUE(d.hasInterval);
+    ASSERT_TRUE(d.hasDz);
+    EXPECT_NEAR(d.dz, 2.0, 1e-12);
+    const PairedDifference one = pairedDifference({0.5, nan}, {0.7, 0.1});
+    EXPECT_EQ(one.subjects, 1);
+    EXPECT_NEAR(one.mean, 0.2, 1e-15);
+    EXPECT_FALSE(one.hasInterval);
+    EXPECT_FALSE(one.hasDz);
+    EXPECT_FALSE(pairedDifference({1, 2}, {2, 3}).hasDz) << "differences that do not vary have no d_z";
+}
+
 TEST(SubjectStatistics, MeanSdAndConfidenceInterval) {
     const SubjectSummary s = summarize({0.2, 0.4, 0.3, 0.5});
     EXPECT_EQ(s.subjects, 4);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <tuple>
 
 #include "study/study_page.h"
 #include "session/text_encoding.h"
@@ -222,6 +223,78 @@ TEST(StudyPage, ConditionNamesInAnotherEncodingAreUtf8) {
     EXPECT_TRUE(isValidUtf8(page));
     EXPECT_EQ(count(page, "Augen zu \xC3\xB6"), PAGE_FIGURES.size() * 3u + 1u)
         << "each chart's label and title, a row of the table per figure, and the differences' reference";
+}
+
+// A share's interval may reach below 0: drawn to the axis with an arrow
+// pointing out and the end's value beside it, never silently clipped.
+TEST(StudyPage, AnIntervalBeyondTheAxisEndsWithAnArrowAndItsValue) {
+    StudyData data{SETTINGS, {}, {}, 3, {}, {}, std::string()};
+    for (const auto& [subject, alpha] : std::vector<std::pair<std::string, double>>{{"01", 0.2}, {"02", 0.3}, {"03", 5}}) {
+        data.rows.push_back(row(subject, "closed", 9, alpha, 10, {12, 0, 4, 4, 4}));
+    }
+    const SubjectSummary s = summarize({0.02, 0.03, 0.5});
+    ASSERT_LT(s.mean - s.halfWidth, 0.0);
+    const std::string page = renderStudyPage(data, "d");
+    const std::size_t at = page.find("<figure>");
+    const std::string chart = page.substr(at, page.find("</figure>", at) - at);
+    const std::size_t mean = chart.find("<g class=\"mean\">");
+    ASSERT_NE(mean, std::string::npos);
+    const std::string marks = chart.substr(mean, chart.find("</g>", mean) - mean);
+    EXPECT_NE(marks.find("<path d=\"M"), std::string::npos) << marks;
+    EXPECT_NE(marks.find(">" + fourDecimals(s.mean - s.halfWidth) + "</text>"), std::string::npos) << marks;
+    EXPECT_EQ(marks.find(">" + fourDecimals(s.mean + s.halfWidth) + "</text>"), std::string::npos)
+        << "the top end lies inside the axis";
+    for (const char* unit : {"share of 1\xE2\x80\x93" "45 Hz power", "log10 \xC2\xB5V\xC2\xB2", ">%<"}) {
+        EXPECT_NE(page.find(unit), std::string::npos) << unit;
+    }
+}
+
+// Fifteen subjects: each has its colour in every chart and its label in the
+// legend and on hover; the palette's twelve repeat from the thirteenth.
+TEST(StudyPage, EachSubjectHasItsColourAndALabel) {
+    StudyData data{SETTINGS, {}, {}, 15, {}, {}, std::string()};
+    for (int s = 1; s <= 15; ++s) {
+        const std::string subject = (s < 10 ? "0" : "") + std::to_string(s);
+        data.rows.push_back(row(subject, "closed", 9, 1 + s * 0.1, 10, {12, 0, 4, 4, 4}));
+    }
+    const std::string page = renderStudyPage(data, "d");
+    const std::size_t at = page.find("<figure>");
+    const std::string chart = page.substr(at, page.find("</figure>", at) - at);
+    const std::regex mark("<g class=\"subject\" fill=\"(#[0-9A-F]{6})\" stroke=\"#[0-9A-F]{6}\"><title>sub-([0-9]+)</title>");
+    std::vector<std::string> colours;
+    for (std::sregex_iterator it(chart.begin(), chart.end(), mark), end; it != end; ++it) {
+        EXPECT_EQ((*it)[2], (colours.size() < 9 ? "0" : "") + std::to_string(colours.size() + 1));
+        colours.push_back((*it)[1]);
+    }
+    ASSERT_EQ(colours.size(), 15u);
+    for (std::size_t a = 0; a < 12; ++a) {
+        for (std::size_t b = a + 1; b < 12; ++b) EXPECT_NE(colours[a], colours[b]) << a << " " << b;
+    }
+    EXPECT_EQ(colours[12], colours[0]);
+    EXPECT_EQ(colours[14], colours[2]);
+    for (std::size_t s = 0; s < 15; ++s) {
+        const std::string label = (s < 9 ? "sub-0" : "sub-") + std::to_string(s + 1);
+        EXPECT_NE(page.find("background:" + colours[s] + "\"></i>" + label + "</span>"), std::string::npos) << label;
+    }
+    EXPECT_NE(page.find("colours repeat; hover a dot"), std::string::npos);
+}
+
+// The protocol's order is the median of the recordings' first onsets (a
+// mean would put the late outlier's condition last), ties by name; --order
+// puts its names first.
+TEST(StudyData, ConditionsInProtocolOrder) {
+    StudyData data{SETTINGS, {}, {}, 3, {}, {}, std::string()};
+    const std::vector<std::tuple<std::string, std::string, double>> firsts = {
+        {"01", "b", 10}, {"02", "b", 10}, {"03", "b", 10}, {"01", "a", 100}, {"02", "a", 0}, {"03", "a", 5},
+        {"01", "c", 10}, {"02", "c", 10}};
+    for (const auto& [subject, condition, onset] : firsts) {
+        data.rows.push_back(row(subject, condition, 9, 4, 10, {12, 0, 3, 3, 6}));
+        data.rows.back().figures.firstOnset = onset;
+    }
+    EXPECT_EQ(taskConditions(data, "rest"), (std::vector<std::string>{"a", "b", "c"}));
+    data.settings.order = {"c", "b"};
+    EXPECT_EQ(taskConditions(data, "rest"), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(taskConditions(data, "memory").empty());
 }
 
 // Another tool's tables may be in Windows-1252; study.tsv is UTF-8, as BIDS
