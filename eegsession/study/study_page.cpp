@@ -5,6 +5,7 @@
 #include "study/study_page.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -74,6 +75,15 @@ td.na { color: #777; font-style: italic; }
 const char* const SUBJECT_COLOURS[] = {"#332288", "#88CCEE", "#44AA99", "#117733", "#999933", "#DDCC77",
                                        "#CC6677", "#882255", "#AA4499", "#E69F00", "#0072B2", "#D55E00"};
 const std::size_t SUBJECT_COLOUR_COUNT = sizeof SUBJECT_COLOURS / sizeof SUBJECT_COLOURS[0];
+
+// Four decimals, but a figure below 0.001 (a band's tiny share) in three
+// significant digits, so that it does not read as 0.
+std::string shownNumber(double value) {
+    if (value == 0.0 || std::fabs(value) >= 1e-3 || !std::isfinite(value)) return fourDecimals(value);
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3);
+    return std::string(text, result.ptr);
+}
 
 std::string subjectColour(std::size_t subject) { return SUBJECT_COLOURS[subject % SUBJECT_COLOUR_COUNT]; }
 
@@ -205,7 +215,7 @@ std::string axes(const Scale& scale, const std::vector<std::string>& conditions)
         const std::string y = coordinate(scale.y(value));
         svg += "<line class=\"grid\" x1=\"" + coordinate(LEFT) + "\" x2=\"" + coordinate(WIDTH - RIGHT) + "\" y1=\"" + y +
                "\" y2=\"" + y + "\"/><text class=\"ytick\" x=\"" + coordinate(LEFT - 4) + "\" y=\"" +
-               coordinate(scale.y(value) + 4) + "\">" + fourDecimals(value) + "</text>\n";
+               coordinate(scale.y(value) + 4) + "\">" + shownNumber(value) + "</text>\n";
     }
     return svg + conditionLabels(conditions);
 }
@@ -248,7 +258,7 @@ std::string beyondMark(double x, double value, const Scale& scale) {
     const double base = below ? edge - 6 : edge + 6;
     return "<path d=\"M" + coordinate(x - 4) + " " + coordinate(base) + " L" + coordinate(x + 4) + " " +
            coordinate(base) + " L" + coordinate(x) + " " + coordinate(tip) + " Z\"/><text x=\"" + coordinate(x + 6) +
-           "\" y=\"" + coordinate(below ? edge - 3 : edge + 10) + "\">" + fourDecimals(value) + "</text>";
+           "\" y=\"" + coordinate(below ? edge - 3 : edge + 10) + "\">" + shownNumber(value) + "</text>";
 }
 
 std::string meanMarks(const FigureData& figure, const Scale& scale) {
@@ -258,7 +268,7 @@ std::string meanMarks(const FigureData& figure, const Scale& scale) {
         const SubjectSummary& s = figure.summaries[c];
         if (s.subjects == 0) continue;
         const double x = conditionX(c, conditions) + 14;
-        svg += "<g class=\"mean\"><title>mean " + fourDecimals(s.mean) + "</title><line x1=\"" + coordinate(x - 7) +
+        svg += "<g class=\"mean\"><title>mean " + shownNumber(s.mean) + "</title><line x1=\"" + coordinate(x - 7) +
                "\" x2=\"" + coordinate(x + 7) + "\" y1=\"" + coordinate(scale.y(s.mean)) + "\" y2=\"" +
                coordinate(scale.y(s.mean)) + "\"/>";
         if (s.subjects >= 2) {
@@ -286,7 +296,7 @@ std::string chart(const StudyData& data, const std::string& figure, const std::s
 }
 
 std::string cell(bool present, double value) {
-    return present ? "<td class=\"num\">" + fourDecimals(value) + "</td>" : "<td class=\"na\">n/a</td>";
+    return present ? "<td class=\"num\">" + shownNumber(value) + "</td>" : "<td class=\"na\">n/a</td>";
 }
 
 std::string numberCell(bool present, double value) { return cell(present, value); }

@@ -99,7 +99,7 @@ TEST_F(StudyRun, WritesTheSameBytesOnEverySystem) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(eegtest::digestOf(output("study.tsv")), "e5129d5f1d47163c");
     EXPECT_EQ(eegtest::digestOf(output("study.json")), "a8192a8f2bf28518");
-    EXPECT_EQ(eegtest::digestOf(output("study.html")), "261e8686c42b3763");
+    EXPECT_EQ(eegtest::digestOf(output("study.html")), "3278a12932c53911");
     EXPECT_EQ(eegtest::digestOf(output("dataset_description.json")), "1028bb3e218c78ad");
 }
 

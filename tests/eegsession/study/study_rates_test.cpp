@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "../bids/dataset_files.h"
+#include "headless_chromium.h"
 #include "process_runner.h"
 #include "study_dataset.h"
 #include "verb_cases.h"
@@ -254,6 +255,54 @@ TEST_F(StudyTasks, NamesThatDifferOnlyInCaseOrEndSpacesAreNamedInANote) {
     for (std::size_t row = 1; row < table.size(); ++row) kept = kept || eegtest::named(table, row)["condition"] == "Eyes open ";
     EXPECT_TRUE(kept) << "the name as typed, not merged into 'eyes open'";
     EXPECT_NE(readFile(dataset_ / OUTPUT / "study.html").find("Note: task rest: the conditions"), std::string::npos);
+}
+
+// Fifteen subjects in three tasks, as a whole laboratory's dataset: a
+// browser draws the page and prints it on landscape pages, every task's
+// block with its charts and tables.
+TEST(StudyPageInABrowser, ThreeTasksAndFifteenSubjects) {
+    const fs::path chromium = eegtest::findChromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium on this machine";
+    const fs::path root = eegtest::freshFolder();
+    const fs::path dataset = root / "dataset";
+    describeDataset(dataset);
+    const char* const tasks[][2] = {{"rest", "0\t20\teyes closed\n20\t20\teyes open\n"},
+                                    {"memory", "0\t20\tencode\n20\t20\trecall\n40\t15\tmental arithmetic\n"},
+                                    {"music", "0\t25\tsilence\n25\t30\tlistening\n"}};
+    for (int s = 1; s <= 15; ++s) {
+        const std::string subject = (s < 10 ? "0" : "") + std::to_string(s);
+        for (int t = 0; t < 3; ++t) {
+            addRecording(dataset, subject, recordingAt(256, false, 8.0 + 2.0 * s + 3.0 * t, 60), false, tasks[t][0],
+                         eventsWithMarkers(tasks[t][1], 60));
+        }
+    }
+    const eegtest::VerbOutcome run = study(root, {"--reject", "95"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("45 recordings read, 0 skipped; 7 conditions, 15 subjects."), std::string::npos) << run.out;
+    const fs::path page = dataset / OUTPUT / "study.html";
+    const std::string html = readFile(page);
+    for (const char* task : {"<h2>Task memory</h2>", "<h2>Task music</h2>", "<h2>Task rest</h2>"}) {
+        EXPECT_NE(html.find(task), std::string::npos) << task;
+    }
+    const eegtest::BrowserRun shot = eegtest::runHeadless(
+        chromium, root, page, {"--screenshot=" + (root / "study.png").string(), "--window-size=1400,2400"});
+    ASSERT_TRUE(shot.finished && shot.status == 0) << shot.log;
+    EXPECT_GT(fs::file_size(root / "study.png"), 50000u);
+    const eegtest::BrowserRun print =
+        eegtest::runHeadless(chromium, root, page, {"--print-to-pdf=" + (root / "study.pdf").string()});
+    ASSERT_TRUE(print.finished && print.status == 0) << print.log;
+    const std::string pdf = readFile(root / "study.pdf");
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    std::size_t pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
+        pages += pdf.compare(at, 12, "/Type /Pages") != 0;
+    }
+    EXPECT_GE(pages, 3u) << "a task's block does not fit one landscape page";
+    EXPECT_LE(pages, 12u);
+    if (const char* keep = std::getenv("EEG_KEEP_STUDY_PAGE")) {
+        fs::copy_file(root / "study.png", fs::path(keep) / "study-15.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(root / "study.pdf", fs::path(keep) / "study-15.pdf", fs::copy_options::overwrite_existing);
+    }
 }
 
 }  // namespace

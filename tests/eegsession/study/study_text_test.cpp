@@ -242,6 +242,7 @@ TEST(StudyPage, AnIntervalBeyondTheAxisEndsWithAnArrowAndItsValue) {
     const std::string marks = chart.substr(mean, chart.find("</g>", mean) - mean);
     EXPECT_NE(marks.find("<path d=\"M"), std::string::npos) << marks;
     EXPECT_NE(marks.find(">" + fourDecimals(s.mean - s.halfWidth) + "</text>"), std::string::npos) << marks;
+    EXPECT_LT(s.mean - s.halfWidth, -1e-3) << "shown in four decimals";
     EXPECT_EQ(marks.find(">" + fourDecimals(s.mean + s.halfWidth) + "</text>"), std::string::npos)
         << "the top end lies inside the axis";
     for (const char* unit : {"share of 1\xE2\x80\x93" "45 Hz power", "log10 \xC2\xB5V\xC2\xB2", ">%<"}) {
