@@ -101,6 +101,8 @@ TEST_F(StudyRun, WritesTheSameBytesOnEverySystem) {
     EXPECT_EQ(eegtest::digestOf(output("study.json")), "a8192a8f2bf28518");
     EXPECT_EQ(eegtest::digestOf(output("study.html")), "3278a12932c53911");
     EXPECT_EQ(eegtest::digestOf(output("dataset_description.json")), "1028bb3e218c78ad");
+    EXPECT_EQ(eegtest::digestOf(output("study-differences.tsv")), "e103c7af61c5ed39");
+    EXPECT_EQ(eegtest::digestOf(output("study-differences.json")), "fbdf359be2db5dae");
 }
 
 TEST_F(StudyRun, DashOWritesTheSameTableElsewhereAndNamesTheDataset) {
