@@ -25,10 +25,13 @@ const char* const OUTPUT = "derivatives/eegsession-study";
 // A 10 Hz rhythm of ±40 uV that every 2 s segment reaches, and one-sample
 // spikes that lift a segment's peak to peak to 80 + their height: 20 (exactly
 // a limit of 100), 21 (just beyond), 19 and 60.
-std::int16_t spiked(long long k, int rate, double alpha) {
+// With `drift`, the rhythm grows by that share a second, so that each
+// condition of a recording differs from the others.
+std::int16_t spiked(long long k, int rate, double alpha, double drift = 0.0) {
     const long long second = k / rate;
     const bool spikeHere = k % rate == rate / 2;
-    const double base = alpha * std::sin(2.0 * 3.14159265358979 * 10.0 * static_cast<double>(k) / rate) +
+    const double grown = alpha * (1.0 + drift * static_cast<double>(second));
+    const double base = grown * std::sin(2.0 * 3.14159265358979 * 10.0 * static_cast<double>(k) / rate) +
                         (40.0 - alpha) * std::sin(2.0 * 3.14159265358979 * 21.0 * static_cast<double>(k) / rate);
     double value = std::round(std::max(-40.0, std::min(40.0, base)));
     if (spikeHere && second == 5) value = 60;
@@ -40,14 +43,14 @@ std::int16_t spiked(long long k, int rate, double alpha) {
 
 // Channels: ECG first, then Fz and Cz (EEG, uV at one uV a step), and a slow
 // breathing belt. In BDF the same values are 256 times as many steps.
-eegtest::ForeignEdf recordingAt(int rate, bool bdf, double alpha, long long seconds) {
+eegtest::ForeignEdf recordingAt(int rate, bool bdf, double alpha, long long seconds, double drift = 0.0) {
     const std::string range = bdf ? "8388607" : "32767";
     const std::string low = bdf ? "-8388608" : "-32768";
     const int digitalMax = bdf ? 8388607 : 32767;
     // A record of half a second where the rate allows, so the rate is samples over duration.
     const bool half = rate % 2 == 0;
     const int perRecord = half ? rate / 2 : rate;
-    const auto eeg = [rate, alpha](long long k) { return spiked(k, rate, alpha); };
+    const auto eeg = [rate, alpha, drift](long long k) { return spiked(k, rate, alpha, drift); };
     const auto other = [rate](long long k) { return spiked(k + 7, rate, 12.0); };
     const auto slow = [](long long k) { return static_cast<std::int16_t>(k % 40 - 20); };
     return {bdf ? "24BIT" : "",
@@ -190,9 +193,9 @@ class StudyTasks : public ::testing::Test {
         describeDataset(dataset_);
         for (int s = 1; s <= 3; ++s) {
             const std::string subject = "0" + std::to_string(s);
-            addRecording(dataset_, subject, recordingAt(256, false, 10.0 + 8.0 * s, 90), false, "rest",
+            addRecording(dataset_, subject, recordingAt(256, false, 10.0 + 8.0 * s, 90, 0.002 * s), false, "rest",
                          eventsWithMarkers("0\t40\teyes closed\n40\t40\teyes open\n", 90));
-            addRecording(dataset_, subject, recordingAt(500, s == 2, 35.0 - 6.0 * s, 90), s == 2, "memory",
+            addRecording(dataset_, subject, recordingAt(500, s == 2, 35.0 - 6.0 * s, 90, -0.003 * s), s == 2, "memory",
                          eventsWithMarkers("0\t30\tlisten\n30\t30\teyes closed\n60\t30\tarithmetic\n", 90));
         }
     }
