@@ -70,9 +70,6 @@ std::vector<std::string> orderOf(const Invocation& invocation) {
 }
 
 StudySettings settingsOf(const Invocation& invocation) {
-    if (invocation.has(CHANNEL_OPTION.longName) && invocation.value(CHANNEL_OPTION.longName).empty()) {
-        throw CommandLineError{"--channel names no channel"};
-    }
     return StudySettings{thresholdsOf(invocation),
                          invocation.has(REPORT_RULE_OPTION.longName) ? AS_THE_REPORT : INSIDE_INTERVAL,
                          rejectionLimit(invocation),

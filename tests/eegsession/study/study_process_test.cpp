@@ -332,6 +332,12 @@ std::vector<BadStudy> badStudies() {
          {"study", "dataset"}, 1, "participants.tsv"},
         {"-o naming a file", [](const fs::path& d) { writeFile(d.parent_path() / "taken", "mine"); },
          {"study", "dataset", "-o", "taken"}, 1, "eegsession: taken: cannot be made a folder"},
+        {"a rejection limit below 0", [](const fs::path&) {}, {"study", "dataset", "--reject", "-150"}, 2,
+         "eegsession: --reject '-150' is not a positive number of microvolts\nTry 'eegsession study --help'.\n"},
+        {"an empty channel", [](const fs::path&) {}, {"study", "dataset", "--channel", ""}, 2,
+         "eegsession: option '--channel' needs a value\n"},
+        {"an empty name in the order", [](const fs::path&) {}, {"study", "dataset", "--order", "eyes open,,rest"}, 2,
+         "eegsession: --order 'eyes open,,rest' holds an empty name\n"},
         {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2,
          "eegsession: more than one DATASET: 'other'\nTry 'eegsession study --help'.\n"},
     };
@@ -430,6 +436,17 @@ TEST_F(StudyRun, RecordingsInOtherFormatsAreSkippedWithANote) {
                            "eegsession: note: sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set: it is EEGLAB, and the "
                            "study reads EDF and BDF only; skipped\n"));
     EXPECT_NE(output("study.html").find("sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision"), std::string::npos);
+}
+
+// A channel chosen by hand that a recording lacks skips the recording, named.
+TEST_F(StudyRun, AChannelNoRecordingHasSkipsThemWithANote) {
+    const eegtest::VerbOutcome run = study({"--channel", "Oz"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0 recordings read, 4 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("eegsession: note: sub-01/eeg/sub-01_task-rest_eeg.edf: the channel 'Oz' is none of the "
+                           "file's signals; skipped\n"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(tableOf(output("study.tsv")).size(), 1u) << "the header alone";
 }
 
 TEST(StudyHelp, NamesTheDatasetAndTheOptions) {
