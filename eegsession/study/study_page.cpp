@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "bands/bands_tsv.h"
@@ -299,8 +298,6 @@ std::string cell(bool present, double value) {
     return present ? "<td class=\"num\">" + shownNumber(value) + "</td>" : "<td class=\"na\">n/a</td>";
 }
 
-std::string numberCell(bool present, double value) { return cell(present, value); }
-
 std::string countCell(long long count) { return "<td class=\"num\">" + std::to_string(count) + "</td>"; }
 
 // Per condition and figure: n subjects, mean, SD, the interval's ends, recordings.
@@ -311,9 +308,9 @@ std::string summaryTable(const StudyData& data, const std::string& task, const s
         for (const std::string& figure : PAGE_FIGURES) {
             const SubjectSummary s = summarize(known(subjectMeans(data, figure, task, condition)));
             html += "<tr><td>" + fileText(condition) + "</td><td>" + escaped(figure) + "</td><td>" +
-                    escaped(figureUnit(figure)) + "</td>" + countCell(s.subjects) + numberCell(s.subjects >= 1, s.mean) +
-                    numberCell(s.subjects >= 2, s.sd) + numberCell(s.subjects >= 2, s.mean - s.halfWidth) +
-                    numberCell(s.subjects >= 2, s.mean + s.halfWidth) +
+                    escaped(figureUnit(figure)) + "</td>" + countCell(s.subjects) + cell(s.subjects >= 1, s.mean) +
+                    cell(s.subjects >= 2, s.sd) + cell(s.subjects >= 2, s.mean - s.halfWidth) +
+                    cell(s.subjects >= 2, s.mean + s.halfWidth) +
                     countCell(recordingsWith(data, figure, task, condition)) + "</tr>\n";
         }
     }
@@ -331,8 +328,8 @@ std::string differencesOnPage(const StudyData& data, const std::string& task) {
         }
         const PairedDifference& d = row.difference;
         html += "<tr><td>" + fileText(row.condition) + "</td><td>" + escaped(row.figure) + "</td>" + countCell(d.subjects) +
-                numberCell(d.subjects >= 1, d.mean) + numberCell(d.hasInterval, d.low) + numberCell(d.hasInterval, d.high) +
-                numberCell(d.hasDz, d.dz) + "</tr>\n";
+                cell(d.subjects >= 1, d.mean) + cell(d.hasInterval, d.low) + cell(d.hasInterval, d.high) +
+                cell(d.hasDz, d.dz) + "</tr>\n";
     }
     return html.empty() ? html : html + "</table>\n";
 }
@@ -359,7 +356,9 @@ std::string rejectionSentence(const StudyData& data) {
     const long long all = kept + rejected;
     const double share = all > 0 ? 100.0 * static_cast<double>(rejected) / static_cast<double>(all) : 0.0;
     char percent[32];
-    std::snprintf(percent, sizeof percent, "%.1f", share);
+    const std::to_chars_result written = std::to_chars(percent, percent + sizeof percent - 1, share,
+                                                       std::chars_format::fixed, 1);
+    *written.ptr = '\0';
     return "Segments of 2 s whose peak to peak exceeds " + numberText(data.settings.rejectAbove) + " \xC2\xB5V were rejected: " +
            std::to_string(rejected) + " of " + std::to_string(all) + " (" + percent + " %). ";
 }
