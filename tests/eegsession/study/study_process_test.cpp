@@ -443,8 +443,8 @@ TEST_F(StudyRun, AChannelNoRecordingHasSkipsThemWithANote) {
     const eegtest::VerbOutcome run = study({"--channel", "Oz"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("0 recordings read, 4 skipped"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("eegsession: note: sub-01/eeg/sub-01_task-rest_eeg.edf: the channel 'Oz' is none of the "
-                           "file's signals; skipped\n"),
+    EXPECT_NE(run.err.find(eegtest::textMode("eegsession: note: sub-01/eeg/sub-01_task-rest_eeg.edf: the channel 'Oz' "
+                                             "is none of the file's signals; skipped\n")),
               std::string::npos) << run.err;
     EXPECT_EQ(tableOf(output("study.tsv")).size(), 1u) << "the header alone";
 }
