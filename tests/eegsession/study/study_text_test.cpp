@@ -280,6 +280,24 @@ TEST(StudyPage, EachSubjectHasItsColourAndALabel) {
     EXPECT_NE(page.find("colours repeat; hover a dot"), std::string::npos);
 }
 
+// The page and study.json say which markers were counted, and how that
+// relates to the analyser's report.
+TEST(StudyPage, NamesTheTavRuleAndTheRejection) {
+    StudyData data = threeSubjects();
+    const std::string inside = renderStudyPage(data, "d");
+    EXPECT_NE(inside.find("TAV shares count the markers whose 10 s lie inside an interval"), std::string::npos);
+    EXPECT_NE(inside.find("No segment was rejected (no --reject); all 45 were used."), std::string::npos);
+    EXPECT_NE(studyDictionary(data).find("when (k - 1) * 10 >= start and k * 10 <= end"), std::string::npos);
+    data.settings.markerRule = AS_THE_REPORT;
+    data.settings.rejectAbove = 150;
+    data.rows[0].figures.rejected = 5;
+    const std::string asReport = renderStudyPage(data, "d");
+    EXPECT_NE(asReport.find("as the analyser's TAV_statistics.txt does (--report-rule)"), std::string::npos);
+    EXPECT_NE(asReport.find("exceeds 150 \xC2\xB5V were rejected: 5 of 50 (10.0 %)"), std::string::npos);
+    EXPECT_NE(studyDictionary(data).find("start / 10 <= k < end / 10 in whole seconds"), std::string::npos);
+    EXPECT_NE(studyDictionary(data).find("peak to peak exceeds 150 uV (--reject)"), std::string::npos);
+}
+
 // The protocol's order is the median of the recordings' first onsets (a
 // mean would put the late outlier's condition last), ties by name; --order
 // puts its names first.
