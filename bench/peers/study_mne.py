@@ -1,12 +1,15 @@
 """The study benchmark's peer: MNE-Python doing what eegsession study does.
 
-    study_mne.py DATASET
+    study_mne.py DATASET [--reject UV]
 
 For every sub-*/eeg/*_eeg.edf: mne.io.read_raw_edf (preloaded), then for each
 event of a condition (not TAV, dropped or BAD_...) the recording cropped to
 it and mne.time_frequency.psd_array_welch with the verb's parameters (Hann,
-1,024 samples, 512 overlap, the mean), the condition's spectra averaged by
-their segments and its six bands and mains taken. Timed whole, the import of
+2 s segments stepping 1 s at the file's rate, the mean), the condition's
+spectra averaged by their segments and its six bands and mains taken. With
+--reject, the field's usual way instead: the first channel cut into epochs of
+2 s stepping 1 s (mne.make_fixed_length_epochs), those beyond UV peak to peak
+dropped by MNE's own rejection, and the kept epochs' Welch spectra averaged. Timed whole, the import of
 MNE included, as a user would run it. Prints the seconds and the number of
 recording-condition rows.
 """
@@ -35,10 +38,26 @@ def conditions(events_path):
     return spans
 
 
+def rejected_spectrum(raw, tmin, tmax, rate, reject):
+    epochs = mne.make_fixed_length_epochs(raw.copy().crop(tmin, tmax, include_tmax=False), duration=2.0,
+                                          overlap=1.0, preload=True, verbose="error")
+    epochs.drop_bad(reject={"eeg": reject * 1e-6}, verbose="error")
+    if len(epochs) == 0:
+        return None, None, 0
+    psd, freqs = mne.time_frequency.psd_array_welch(
+        epochs.get_data() * 1e6, rate, n_fft=2 * rate, n_per_seg=2 * rate, n_overlap=0, window="hann",
+        average="mean", verbose="error")
+    return psd.mean(axis=0)[0], freqs, len(epochs)
+
+
 def main():
     rows = 0
+    reject = float(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--reject" else None
     for edf in sorted(glob.glob(os.path.join(sys.argv[1], "sub-*", "eeg", "*_eeg.edf"))):
         raw = mne.io.read_raw_edf(edf, preload=True, verbose="error")
+        rate = int(round(raw.info["sfreq"]))
+        if reject is not None:
+            raw.pick([0])
         end = raw.times[-1]
         for spans in conditions(edf[:-len("eeg.edf")] + "events.tsv").values():
             total, weight = None, 0
@@ -46,11 +65,18 @@ def main():
                 tmin, tmax = max(onset, 0.0), min(onset + duration, end)
                 if tmax - tmin < 2.0:
                     continue
+                if reject is not None:
+                    psd, freqs, segments = rejected_spectrum(raw, tmin, tmax, rate, reject)
+                    if not segments:
+                        continue
+                    total = psd * segments if total is None else total + psd * segments
+                    weight += segments
+                    continue
                 x = raw.copy().crop(tmin, tmax, include_tmax=False).get_data(picks=[0])[0] * 1e6
                 psd, freqs = mne.time_frequency.psd_array_welch(
-                    x, 512, n_fft=1024, n_per_seg=1024, n_overlap=512, window="hann",
+                    x, rate, n_fft=2 * rate, n_per_seg=2 * rate, n_overlap=rate, window="hann",
                     average="mean", verbose="error")
-                segments = (len(x) - 1024) // 512 + 1
+                segments = (len(x) - 2 * rate) // rate + 1
                 total = psd * segments if total is None else total + psd * segments
                 weight += segments
             if weight:

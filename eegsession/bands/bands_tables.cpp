@@ -77,7 +77,7 @@ BandsSummary writeBandTables(const BandsRequest& request) {
     OutputFile windowsOutput(request.output);
     OutputFile intervalsOutput(intervalsTarget);
     writeText(&windowsOutput, windowHeader());
-    SpanTally tally(records);
+    SpanTally tally(records, request.rejectAbove);
     long long lines = 0;
     long long spectra = 0;
     const int windowFiles = streamWindows(
@@ -88,7 +88,8 @@ BandsSummary writeBandTables(const BandsRequest& request) {
             tally.addWindow(samples);
             ++lines;
             spectra += figures.segments > 0;
-        });
+        },
+        request.rejectAbove);
     if (lines == 0) {
         failOn(windowPath(request.sessionDir, windowFiles).string(),
                "holds no samples; there is nothing to analyse");

@@ -12,6 +12,7 @@ struct BandsRequest {
     std::filesystem::path sessionDir;  // empty: the current folder
     std::filesystem::path output;      // the windows' table
     SessionFile intervals;
+    double rejectAbove;  // uV peak to peak of a segment; NO_REJECTION: keep all
 };
 
 struct BandsSummary {

@@ -37,7 +37,8 @@ std::string spanFields(const SpanFigures& span) {
     const long long samples = span.range.end - span.range.first;
     const bool spectrum = span.segments > 0;
     return "\t" + std::to_string(span.range.first) + "\t" + std::to_string(samples) + "\t" +
-           std::to_string(span.segments) + bandFields(span.power, spectrum) + "\t" +
+           std::to_string(span.segments) + "\t" + std::to_string(span.rejected) +
+           bandFields(span.power, spectrum) + "\t" +
            (samples > 0 ? numberText(span.peakToPeak) : NOT_AVAILABLE) + "\t" +
            (spectrum ? numberText(span.mains) : NOT_AVAILABLE) + "\n";
 }
@@ -87,7 +88,7 @@ std::string windowLine(const WindowFigures& figures, const WindowTime& time) {
 }
 
 std::string intervalHeader() {
-    return "interval\tstart_s\tend_s\tdescription\tfirst_sample\tsamples\tsegments" +
+    return "interval\tstart_s\tend_s\tdescription\tfirst_sample\tsamples\tsegments\tsegments_rejected" +
            bandColumns() + "\tptp_uv\tmains\n";
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bands/bands_tables.h"
+#include "bands/rejection_option.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
@@ -16,7 +17,8 @@ const char* plural(long long count) { return count == 1 ? "" : "s"; }
 int runBands(const Invocation& invocation) {
     requireWindowFiles(invocation.sessionDir, invocation.verb->name);
     const BandsRequest request{invocation.sessionDir, outputPath(invocation),
-                               sessionFile(invocation, INTERVALS_OPTION, "intervals.txt")};
+                               sessionFile(invocation, INTERVALS_OPTION, "intervals.txt"),
+                               rejectionLimit(invocation)};
     watchForInterruption();
     const BandsSummary summary = writeBandTables(request);
     const long long intervals = static_cast<long long>(summary.intervals);
@@ -44,8 +46,10 @@ Verb bandsVerb() {
                 "samples: those from second start to second end of the signal kept, the windows\n"
                 "laid end to end, cut at the recording's end. Both are tab-separated with a\n"
                 "header line; n/a marks what is not there. intervals.txt of SESSION_DIR is used\n"
-                "when it exists.",
+                "when it exists. With --reject UV, a segment whose peak to peak exceeds UV\n"
+                "microvolts is left out of every spectrum it belongs to; segments counts those\n"
+                "kept, and bands-intervals.tsv's segments_rejected those left out.",
                 "bands.tsv",
-                {OUTPUT_OPTION, INTERVALS_OPTION},
+                {OUTPUT_OPTION, INTERVALS_OPTION, REJECT_OPTION},
                 runBands};
 }

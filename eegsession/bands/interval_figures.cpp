@@ -20,11 +20,6 @@ bool holdsSegment(const SampleRange& range, long long first) {
            range.end - first >= SEGMENT_SAMPLES;
 }
 
-void addPeriodogram(const PeriodogramSum& periodogram, PeriodogramSum* sum) {
-    for (int bin = 0; bin < SPECTRUM_BINS; ++bin) sum->sum[bin] += periodogram.sum[bin];
-    sum->segments += periodogram.segments;
-}
-
 }  // namespace
 
 WindowSamples windowSamples(const std::int16_t* counts, int samples, const PeriodogramSum* segments) {
@@ -34,7 +29,8 @@ WindowSamples windowSamples(const std::int16_t* counts, int samples, const Perio
                          *std::max_element(counts, counts + samples), segments};
 }
 
-SpanTally::SpanTally(const std::vector<IntervalRecord>& records) : samples_(0) {
+SpanTally::SpanTally(const std::vector<IntervalRecord>& records, double rejectAbove) : samples_(0) {
+    estimator_.rejectAbove(rejectAbove);
     const int none = std::numeric_limits<int>::max();
     for (const IntervalRecord& record : records) {
         spans_.push_back(Span{intervalRange(record.startSeconds, record.endSeconds),
@@ -104,7 +100,7 @@ SpanFigures SpanTally::figuresOf(const Span& span) const {
     Spectrum spectrum;
     estimator_.finish(span.sum, &spectrum);
     const bool cut = span.range.end > samples_ && span.range.end > span.range.first;
-    SpanFigures figures{cutAt(span.range, samples_), cut, span.sum.segments,
+    SpanFigures figures{cutAt(span.range, samples_), cut, span.sum.segments, span.sum.rejected,
                         {}, mainsPower(spectrum), 0.0};
     for (int b = 0; b < BAND_COUNT; ++b) {
         figures.power[b] = bandPower(spectrum, BANDS[b].lowHz, BANDS[b].highHz);

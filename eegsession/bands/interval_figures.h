@@ -17,7 +17,8 @@
 struct SpanFigures {
     SampleRange range;  // the samples it covers, cut at the recording's end
     bool cut;           // it ran past the recording's end (or began after it)
-    long long segments;        // 0: fewer than 1,024 samples, no spectrum
+    long long segments;        // kept; 0: fewer than 1,024 samples or all rejected, no spectrum
+    long long rejected;        // segments beyond the rejection limit
     double power[BAND_COUNT];  // uV^2
     double mains;              // uV^2
     double peakToPeak;         // uV; 0 without a sample
@@ -31,7 +32,8 @@ struct IntervalSpans {
 
 // A window as it streams past: its samples, their extremes, and the
 // periodogram of each of its own segments (segment j from its sample j * 512,
-// segmentsIn(samples) of them), which the window's spectrum was made of.
+// segmentsIn(samples) of them, a rejected one as a sum with `rejected` 1),
+// which the window's spectrum was made of.
 struct WindowSamples {
     const std::int16_t* counts;
     int samples;
@@ -45,7 +47,8 @@ WindowSamples windowSamples(const std::int16_t* counts, int samples, const Perio
 
 class SpanTally {
   public:
-    explicit SpanTally(const std::vector<IntervalRecord>& records);
+    // `rejectAbove`: the segments' peak-to-peak limit in uV, as the windows' own.
+    explicit SpanTally(const std::vector<IntervalRecord>& records, double rejectAbove = NO_REJECTION);
 
     // The next window of the recording, w1 first.
     void addWindow(const WindowSamples& window);

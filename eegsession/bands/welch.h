@@ -2,8 +2,11 @@
 // window="hann", nperseg=1024, noverlap=512, detrend="constant",
 // scaling="density") computes it: periodic Hann segments of 2 s overlapping
 // by half, each segment's mean removed, a one-sided density in uV^2/Hz, the
-// segments averaged by their mean. The transform is Eigen's FFT, planned once
-// per estimator and kept across segments.
+// segments averaged by their mean. Another tool's recording may sample at any
+// whole rate: its segments are still 2 s stepping 1 s, so the bins lie 0.5 Hz
+// apart and the bands mean the same. A segment whose peak to peak exceeds the
+// rejection limit is counted and left out of the average. The transform is
+// Eigen's FFT, planned once per estimator and kept across segments.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +20,7 @@ const double BIN_HZ = static_cast<double>(SAMPLING_HZ) / SEGMENT_SAMPLES;
 
 struct Spectrum {
     int segments;                   // 0: too short for one segment, density all 0
-    double density[SPECTRUM_BINS];  // uV^2/Hz at bin * BIN_HZ
+    double density[SPECTRUM_BINS];  // uV^2/Hz at bin * BIN_HZ; 0 above the Nyquist frequency
 };
 
 // The whole segments that fit in `samples`.
@@ -27,15 +30,23 @@ int segmentsIn(int samples);
 // summed. A stretch that spans windows, or several stretches pooled, keeps
 // one of these and adds its segments one at a time.
 struct PeriodogramSum {
-    long long segments;
-    double sum[SPECTRUM_BINS];  // |X|^2 of each bin, summed over the segments
+    long long segments;         // kept
+    long long rejected;         // beyond the rejection limit, not in `sum`
+    double sum[SPECTRUM_BINS];  // |X|^2 of each bin, summed over the segments kept
 };
+
+// Adds one sum's segments (kept and rejected) to another's.
+void addPeriodogram(const PeriodogramSum& periodogram, PeriodogramSum* sum);
+
+// No rejection: every segment is kept.
+const double NO_REJECTION = 0.0;
 
 PeriodogramSum emptyPeriodogramSum();
 
 class WelchEstimator {
   public:
-    WelchEstimator();
+    // `rate` samples a second; segments of 2 * rate stepping rate.
+    explicit WelchEstimator(int rate = SAMPLING_HZ);
     ~WelchEstimator();
     WelchEstimator(const WelchEstimator&) = delete;
     WelchEstimator& operator=(const WelchEstimator&) = delete;
@@ -43,10 +54,19 @@ class WelchEstimator {
     // The spectrum of `samples` raw counts (each count * 0.2197265625 uV).
     void estimate(const std::int16_t* counts, int samples, Spectrum* spectrum);
 
-    // Adds the periodogram of one segment of SEGMENT_SAMPLES raw counts.
+    int rate() const;
+    int segmentSamples() const;  // 2 s
+    int segmentStep() const;     // 1 s
+
+    // From now on a segment whose largest value lies more than `microvolts`
+    // above its smallest is rejected (one exactly at the limit is kept);
+    // NO_REJECTION keeps every segment.
+    void rejectAbove(double microvolts);
+
+    // Adds the periodogram of one segment of SEGMENT_SAMPLES raw counts, at 512 Hz.
     void addSegment(const std::int16_t* counts, PeriodogramSum* sum);
 
-    // The same for SEGMENT_SAMPLES values in uV, as another tool's file holds
+    // The same for segmentSamples() values in uV, as another tool's file holds
     // them; a count's value in uV gives exactly the count's periodogram.
     void addSegment(const double* microvolts, PeriodogramSum* sum);
 

@@ -49,8 +49,7 @@ void estimateKeepingSegments(WelchEstimator* estimator, int lines, Slot* slot) {
         PeriodogramSum& segment = slot->segments[j];
         segment = emptyPeriodogramSum();
         estimator->addSegment(slot->counts.get() + j * SEGMENT_STEP, &segment);
-        for (int bin = 0; bin < SPECTRUM_BINS; ++bin) sum.sum[bin] += segment.sum[bin];
-        sum.segments += 1;
+        addPeriodogram(segment, &sum);
     }
     estimator->finish(sum, &slot->spectrum);
 }
@@ -104,9 +103,10 @@ int sessionWindowCount(const fs::path& sessionDir) {
     return windows;
 }
 
-int streamWindows(const fs::path& sessionDir, const WindowSink& sink) {
+int streamWindows(const fs::path& sessionDir, const WindowSink& sink, double rejectAbove) {
     const int windows = sessionWindowCount(sessionDir);
     std::vector<Worker> workers(workerCount());
+    for (Worker& worker : workers) worker.estimator.rejectAbove(rejectAbove);
     const int batch = WINDOWS_PER_WORKER * static_cast<int>(workers.size());
     std::vector<Slot> slots(static_cast<std::size_t>(batch));
     for (int first = 1; first <= windows; first += batch) {

@@ -19,7 +19,9 @@ using WindowSink = std::function<void(const WindowFigures& figures, const Spectr
 int sessionWindowCount(const std::filesystem::path& sessionDir);
 
 // Calls `sink` for every window that holds samples, w1 first, and returns
-// how many window files were read. Throws SessionError for a window that
+// how many window files were read. A segment whose peak to peak exceeds
+// `rejectAbove` uV (NO_REJECTION: none) is left out of its window's spectrum. Throws SessionError for a window that
 // does not read (the first in order, whatever the threads did) and when
 // interrupted.
-int streamWindows(const std::filesystem::path& sessionDir, const WindowSink& sink);
+int streamWindows(const std::filesystem::path& sessionDir, const WindowSink& sink,
+                  double rejectAbove = NO_REJECTION);

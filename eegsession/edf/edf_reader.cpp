@@ -25,6 +25,7 @@ const long long READ_BLOCK_BYTES = 1LL << 20;
 // A record is read whole, so its size bounds what one file can make us hold;
 // no recording of ours comes near it (512 Hz for a few signals is kilobytes).
 const long long MAX_RECORD_BYTES = 64LL << 20;
+const char* const BDF_VERSION = "\xFF" "BIOSEMI";
 
 // The per-signal fields in the order EDF keeps them, each for all signals.
 enum SignalField { LABEL, TRANSDUCER, UNIT, PHYS_MIN, PHYS_MAX, DIG_MIN, DIG_MAX, PREFILTER, SAMPLES, FIELD_COUNT };
@@ -106,8 +107,8 @@ HeaderText readHeaderBytes(const fs::path& path, long long fileSize, long long* 
                                 " bytes, fewer than the 256 of an EDF header; it is not EDF");
     }
     readUpTo(MAIN_HEADER_BYTES);
-    if (fieldAt(header, 0, 8) != "0") {
-        badField(header, "version", fieldAt(header, 0, 8), "is not EDF's 0");
+    if (fieldAt(header, 0, 8) != "0" && fieldAt(header, 0, 8) != BDF_VERSION) {
+        badField(header, "version", fieldAt(header, 0, 8), "is not EDF's 0 nor BDF's 0xFF BIOSEMI");
     }
     *signals = integerField(header, 252, 4, "number of signals");
     if (*signals < 1 || *signals > MAX_SIGNALS) {
@@ -140,7 +141,7 @@ void refuseOverflowingScale(const HeaderText& header, const EdfSignalHeader& sig
     }
 }
 
-EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long long s) {
+EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long long s, int bytesPerSample) {
     const auto at = [&](int field) { return signalFieldAt(signals, field, s); };
     EdfSignalHeader signal;
     signal.label = fieldAt(header, at(LABEL), SIGNAL_FIELD_WIDTH[LABEL]);
@@ -150,10 +151,11 @@ EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long l
     const long long digitalMinimum = integerField(header, at(DIG_MIN), 8, signalFieldName(s, DIG_MIN));
     const long long digitalMaximum = integerField(header, at(DIG_MAX), 8, signalFieldName(s, DIG_MAX));
     signal.samplesPerRecord = integerField(header, at(SAMPLES), 8, signalFieldName(s, SAMPLES));
-    if (digitalMinimum < -32768 || digitalMaximum > 32767 || digitalMinimum >= digitalMaximum) {
+    const long long digitalLimit = 1LL << (8 * bytesPerSample - 1);
+    if (digitalMinimum < -digitalLimit || digitalMaximum > digitalLimit - 1 || digitalMinimum >= digitalMaximum) {
         badField(header, signalFieldName(s, DIG_MIN) + " and maximum",
                  fieldAt(header, at(DIG_MIN), 8) + " " + fieldAt(header, at(DIG_MAX), 8),
-                 "are no range of 16-bit samples");
+                 bytesPerSample == 2 ? "are no range of 16-bit samples" : "are no range of 24-bit samples");
     }
     if (signal.physicalMinimum == signal.physicalMaximum) {
         badField(header, signalFieldName(s, PHYS_MIN) + " and maximum",
@@ -191,6 +193,23 @@ void checkSize(const HeaderText& header, const EdfFileHeader& edf, long long fil
     }
 }
 
+// Little-endian two's complement of 16 or 24 bits.
+void appendSamples(const unsigned char* at, const EdfSignalHeader& signal, int bytesPerSample,
+                   std::vector<double>* values) {
+    if (bytesPerSample == 2) {
+        for (long long k = 0; k < signal.samplesPerRecord; ++k, at += 2) {
+            const auto digital = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
+            values->push_back(signal.scale * digital + signal.offset);
+        }
+        return;
+    }
+    for (long long k = 0; k < signal.samplesPerRecord; ++k, at += 3) {
+        const std::int32_t raw = static_cast<std::int32_t>(at[0] | (at[1] << 8) | (at[2] << 16));
+        const std::int32_t digital = raw >= (1 << 23) ? raw - (1 << 24) : raw;
+        values->push_back(signal.scale * digital + signal.offset);
+    }
+}
+
 }  // namespace
 
 EdfFileHeader readEdfHeader(const fs::path& path) {
@@ -201,6 +220,7 @@ EdfFileHeader readEdfHeader(const fs::path& path) {
     long long signals = 0;
     const HeaderText header = readHeaderBytes(path, fileSize, &signals);
     EdfFileHeader edf;
+    edf.bytesPerSample = fieldAt(header, 0, 8) == BDF_VERSION ? 3 : 2;
     edf.reserved = fieldAt(header, 192, 44);
     edf.headerBytes = integerField(header, 184, 8, "number of bytes in the header");
     if (edf.headerBytes != MAIN_HEADER_BYTES + SIGNAL_HEADER_BYTES * signals) {
@@ -214,9 +234,9 @@ EdfFileHeader readEdfHeader(const fs::path& path) {
     }
     edf.recordBytes = 0;
     for (long long s = 0; s < signals; ++s) {
-        edf.signals.push_back(signalHeader(header, signals, s));
+        edf.signals.push_back(signalHeader(header, signals, s, edf.bytesPerSample));
         edf.signals.back().offsetInRecord = edf.recordBytes;
-        edf.recordBytes += 2 * edf.signals.back().samplesPerRecord;
+        edf.recordBytes += edf.bytesPerSample * edf.signals.back().samplesPerRecord;
     }
     checkRecordSize(header, edf);
     checkSize(header, edf, fileSize);
@@ -243,12 +263,11 @@ void readEdfSignal(const fs::path& path, const EdfFileHeader& header, int signal
         }
         for (long long r = 0; r < records; ++r) {
             const unsigned char* at = bytes.data() + r * header.recordBytes + wanted.offsetInRecord;
-            for (long long k = 0; k < wanted.samplesPerRecord; ++k, at += 2) {
-                const auto digital = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
-                values->push_back(wanted.scale * digital + wanted.offset);
-            }
+            appendSamples(at, wanted, header.bytesPerSample, values);
         }
     }
 }
 
-bool isDiscontinuous(const EdfFileHeader& header) { return header.reserved.rfind("EDF+D", 0) == 0; }
+bool isDiscontinuous(const EdfFileHeader& header) {
+    return header.reserved.rfind("EDF+D", 0) == 0 || header.reserved.rfind("BDF+D", 0) == 0;
+}

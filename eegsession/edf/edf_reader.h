@@ -1,5 +1,6 @@
-// Reading EDF and EDF+ files that any tool wrote: the header with every
-// signal's scaling, then one signal's samples as physical values. A file that
+// Reading EDF and EDF+ files that any tool wrote, and BDF (their 24-bit
+// sibling, version byte 0xFF then "BIOSEMI"): the header with every signal's
+// scaling, then one signal's samples as physical values. A file that
 // is not EDF (a short header, a bad number field, a record count that does
 // not fit the size) is refused with the file and the field named; what the
 // file holds (its rate, its units, EDF+D) is for the caller to judge.
@@ -23,7 +24,8 @@ struct EdfSignalHeader {
 };
 
 struct EdfFileHeader {
-    std::string reserved;  // "EDF+C", "EDF+D" or what a plain EDF holds there, trimmed
+    int bytesPerSample;    // 2 for EDF, 3 for BDF
+    std::string reserved;  // "EDF+C", "EDF+D", "BDF+D", "24BIT" or what a plain EDF holds there, trimmed
     long long headerBytes;
     long long dataRecords;
     double recordSeconds;
@@ -39,5 +41,5 @@ EdfFileHeader readEdfHeader(const std::filesystem::path& path);
 void readEdfSignal(const std::filesystem::path& path, const EdfFileHeader& header, int signal,
                    std::vector<double>* values);
 
-// Whether the header's EDF+ field marks the records as discontinuous.
+// Whether the header's EDF+ (or BDF+) field marks the records as discontinuous.
 bool isDiscontinuous(const EdfFileHeader& header);

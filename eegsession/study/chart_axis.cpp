@@ -12,7 +12,7 @@ namespace {
 
 const double RELATIVE_RESOLUTION = 1e-12;
 const double PADDING = 0.06;         // of the range, each side
-const double PADDING_AROUND = 0.05;  // of the ceiling, each side of a single value
+const double PADDING_AROUND = 0.05;  // of the bounds (or the value), each side of a single value
 
 bool isNegligible(double low, double high) {
     const double magnitude = std::max(std::fabs(low), std::fabs(high));
@@ -45,22 +45,25 @@ std::string fixedText(double value, int decimals) {
 
 }  // namespace
 
-AxisRange axisRange(double low, double high, double ceiling) {
-    const AxisRange whole{0.0, ceiling};
+AxisRange axisRange(double low, double high, const AxisRange& bounds) {
+    const bool bounded = std::isfinite(bounds.low) && std::isfinite(bounds.high);
+    const AxisRange whole = bounded ? bounds : AxisRange{0.0, 1.0};
     if (!(low <= high) || !std::isfinite(low) || !std::isfinite(high)) return whole;
     double padded = 0.0;
     if (isNegligible(low, high)) {
         const double middle = low + (high - low) / 2.0;
         low = middle;
         high = middle;
-        padded = PADDING_AROUND * ceiling;
+        padded = PADDING_AROUND * (bounded ? bounds.high - bounds.low : std::max(1.0, std::fabs(middle)));
     } else {
         padded = PADDING * (high / 2.0 - low / 2.0) * 2.0;
     }
-    const AxisRange range{std::max(0.0, low - padded), std::min(ceiling, high + padded)};
+    const AxisRange range{std::max(bounds.low, low - padded), std::min(bounds.high, high + padded)};
     if (!(range.low < range.high) || isNegligible(range.low, range.high)) return whole;
     return range;
 }
+
+AxisRange axisRange(double low, double high, double ceiling) { return axisRange(low, high, AxisRange{0.0, ceiling}); }
 
 std::vector<double> axisTicks(double low, double high) {
     std::vector<double> ticks;

@@ -16,8 +16,11 @@ struct AxisRange {
 };
 
 // The range drawn for values within [low, high] (low > high: there are none),
-// padded, kept inside [0, ceiling]. A range of zero, or one too small to tell
-// from rounding beside the values' magnitude, is drawn around the value.
+// padded, kept inside `bounds` (infinite ends for a figure without bounds,
+// such as a logarithm). A range of zero, or one too small to tell from
+// rounding beside the values' magnitude, is drawn around the value.
+AxisRange axisRange(double low, double high, const AxisRange& bounds);
+// The same for a share or a percentage: bounds [0, ceiling].
 AxisRange axisRange(double low, double high, double ceiling);
 
 // The ticks in [low, high]: multiples of 1, 2 or 5 times a power of ten,

@@ -11,13 +11,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string RECORDING_SUFFIX = "_eeg.edf";
+// EDF and BDF, whose suffixes are of one length.
+const std::string RECORDING_SUFFIXES[] = {"_eeg.edf", "_eeg.bdf"};
+const std::size_t RECORDING_SUFFIX_SIZE = 8;
 
 // The other formats BIDS allows for EEG, which the study does not read.
 const struct {
     const char* suffix;
     const char* format;
-} OTHER_FORMATS[] = {{"_eeg.bdf", "BDF"}, {"_eeg.vhdr", "BrainVision"}, {"_eeg.set", "EEGLAB"}};
+} OTHER_FORMATS[] = {{"_eeg.vhdr", "BrainVision"}, {"_eeg.set", "EEGLAB"}};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -69,7 +71,7 @@ void addRecording(const fs::path& file, const std::string& folderName, const std
     const std::string name = folderName + "/" + fileName;
     StudyRecording recording{"", "", "", "", file, name};
     std::string why;
-    if (!readEntities(fileName.substr(0, fileName.size() - RECORDING_SUFFIX.size()), &recording, &why)) {
+    if (!readEntities(fileName.substr(0, fileName.size() - RECORDING_SUFFIX_SIZE), &recording, &why)) {
         found->unnamed.push_back({name, why});
     } else if (recording.subject != subject || recording.session != session) {
         found->unnamed.push_back({name, "its name's subject and session are not its folder's"});
@@ -82,13 +84,13 @@ void addEegFolder(const fs::path& folder, const std::string& folderName, const s
                   const std::string& session, DatasetRecordings* found) {
     for (const fs::path& file : sortedEntries(folder)) {
         const std::string fileName = file.filename().string();
-        if (endsWith(fileName, RECORDING_SUFFIX) && !isFolder(file)) {
-            addRecording(file, folderName, subject, session, found);
+        for (const std::string& suffix : RECORDING_SUFFIXES) {
+            if (endsWith(fileName, suffix) && !isFolder(file)) addRecording(file, folderName, subject, session, found);
         }
         for (const auto& other : OTHER_FORMATS) {
             if (endsWith(fileName, other.suffix)) {
                 found->unnamed.push_back({folderName + "/" + fileName, std::string("it is ") + other.format +
-                                                                           ", and the study reads EDF only"});
+                                                                           ", and the study reads EDF and BDF only"});
             }
         }
     }
@@ -139,6 +141,6 @@ DatasetRecordings findRecordings(const fs::path& dataset) {
 
 fs::path siblingFile(const StudyRecording& recording, const std::string& suffix) {
     std::string fileName = recording.edf.filename().string();
-    fileName.replace(fileName.size() - std::string("eeg.edf").size(), std::string::npos, suffix);
+    fileName.replace(fileName.size() - RECORDING_SUFFIX_SIZE + 1, std::string::npos, suffix);
     return recording.edf.parent_path() / fileName;
 }

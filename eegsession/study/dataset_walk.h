@@ -1,4 +1,4 @@
-// The recordings of a BIDS dataset: every sub-*/[ses-*/]eeg/*_eeg.edf, named
+// The recordings of a BIDS dataset: every sub-*/[ses-*/]eeg/*_eeg.edf or _eeg.bdf, named
 // by the entities of its file name, in the order of the study's table.
 #pragma once
 
@@ -11,7 +11,7 @@ struct StudyRecording {
     std::string session;
     std::string task;
     std::string run;
-    std::filesystem::path edf;
+    std::filesystem::path edf;  // the EDF or BDF file
     std::string name;  // relative to the dataset, with '/', for notes and the page
 };
 
@@ -33,7 +33,7 @@ void requireDataset(const std::filesystem::path& dataset);
 // Throws SessionError when `dataset` is not a folder.
 DatasetRecordings findRecordings(const std::filesystem::path& dataset);
 
-// The sibling file of the recording with `suffix` ("events.tsv") in place of "eeg.edf".
+// The sibling file of the recording with `suffix` ("events.tsv") in place of "eeg.edf" or "eeg.bdf".
 std::filesystem::path siblingFile(const StudyRecording& recording, const std::string& suffix);
 
 // Subject, session, task, then run by its number.

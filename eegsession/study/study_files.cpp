@@ -1,4 +1,4 @@
-// The files go through the bids verb's staging: made in its hidden folder,
+// The files go through output/'s staging, as bids' do: made in its hidden folder,
 // flushed, the list of moves written, then moved in, so that a kill or a
 // power loss at any point leaves the old files or, once the next run has
 // finished the moves, the new ones, never some of each.
@@ -7,11 +7,12 @@
 #include <new>
 #include <vector>
 
-#include "output/staging.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
+#include "output/staging.h"
 #include "study/study_page.h"
+#include "study/study_summary.h"
 #include "study/study_table.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,8 @@ std::vector<std::pair<std::string, std::string>> studyFiles(const StudyData& dat
         return {{"dataset_description.json", derivativeDescription(output.sourceUrl)},
                 {"study.tsv", studyTable(data)},
                 {"study.json", studyDictionary(data)},
+                {"study-differences.tsv", differencesTable(data)},
+                {"study-differences.json", differencesDictionary()},
                 {"study.html", renderStudyPage(data, output.datasetName)}};
     } catch (const std::bad_alloc&) {
         failOn(output.folder.string(), "there is not enough memory to make the study's files; nothing written");

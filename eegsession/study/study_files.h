@@ -1,5 +1,5 @@
-// The study's four files written into one folder as one: all four replaced,
-// or, after a failure, none.
+// The study's files written into one folder as one: all replaced, or, after
+// a failure, none.
 #pragma once
 
 #include <filesystem>

@@ -1,18 +1,20 @@
-// The charts share one layout: conditions evenly across, the figure's range
-// (with every dot and interval end) up. Numbers go through the view's text
-// functions, so every build writes the same bytes.
+// The charts share one layout: conditions evenly across in protocol order,
+// the figure's range (with every dot and interval end) up, its unit beside
+// it. Numbers go through the view's text functions, so every build writes
+// the same bytes.
 #include "study/study_page.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "formats/number_text.h"
+#include "formats/page_text.h"
 #include "session/text_encoding.h"
 #include "study/chart_axis.h"
+#include "study/study_summary.h"
 #include "study/study_table.h"
-#include "formats/page_text.h"
-
-const std::vector<std::string> PAGE_FIGURES = {"rel_alpha", "rel_theta", "rel_beta", "high_pct"};
 
 namespace {
 
@@ -42,14 +44,19 @@ svg text { fill: #222; }
 .tick { text-anchor: middle; fill: #444; }
 .ytick { text-anchor: end; fill: #444; }
 .empty { text-anchor: middle; fill: #888; font-size: 14px; }
-.subject polyline { fill: none; stroke: #9aa9cf; stroke-width: 1.2; }
-.subject circle { fill: #1f3f8f; fill-opacity: 0.75; }
-.mean line { stroke: #d62728; stroke-width: 2; }
+.unit { text-anchor: middle; fill: #444; }
+.subject polyline { fill: none; stroke-width: 1.2; stroke-opacity: 0.6; }
+.subject circle { fill-opacity: 0.85; }
+.mean line { stroke: #000; stroke-width: 2.2; }
 .mean .ci { stroke-width: 1.4; }
-.legend span { margin-right: 14px; white-space: nowrap; color: #444; font-size: 12px; }
+.mean path { fill: #000; }
+.mean text { font-size: 10px; text-anchor: start; }
+.legend span { margin-right: 12px; white-space: nowrap; color: #444; font-size: 12px; }
 .key { display: inline-block; width: 14px; height: 9px; margin-right: 4px; }
-.key.dot { width: 9px; border-radius: 50%; background: #1f3f8f; }
-.key.mean { height: 2px; background: #d62728; vertical-align: middle; }
+.key.dot { width: 9px; border-radius: 50%; }
+.key.mean { height: 2px; background: #000; vertical-align: middle; }
+.note { color: #8a4b00; }
+h3 { font-size: 13px; margin: 10px 0 2px; }
 table { border-collapse: collapse; font-size: 12px; margin-top: 4px; }
 th { text-align: left; font-weight: 600; border-bottom: 1px solid #999; padding: 2px 6px; }
 td { padding: 1px 6px; border-bottom: 1px solid #eee; }
@@ -63,8 +70,26 @@ td.na { color: #777; font-style: italic; }
 </style>
 )";
 
+// Tol's muted nine and three of Okabe and Ito's, told apart with the
+// common colour-vision deficiencies; from the thirteenth subject on they repeat.
+const char* const SUBJECT_COLOURS[] = {"#332288", "#88CCEE", "#44AA99", "#117733", "#999933", "#DDCC77",
+                                       "#CC6677", "#882255", "#AA4499", "#E69F00", "#0072B2", "#D55E00"};
+const std::size_t SUBJECT_COLOUR_COUNT = sizeof SUBJECT_COLOURS / sizeof SUBJECT_COLOURS[0];
+
+// Four decimals, but a figure below 0.001 (a band's tiny share) in three
+// significant digits, so that it does not read as 0.
+std::string shownNumber(double value) {
+    if (value == 0.0 || std::fabs(value) >= 1e-3 || !std::isfinite(value)) return fourDecimals(value);
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3);
+    return std::string(text, result.ptr);
+}
+
+std::string subjectColour(std::size_t subject) { return SUBJECT_COLOURS[subject % SUBJECT_COLOUR_COUNT]; }
+
 std::string figureTitle(const std::string& figure) {
-    if (figure == "high_pct") return "TAV high share (high_pct, %)";
+    if (figure == "high_pct") return "TAV high share (high_pct)";
+    if (figure.rfind(LOG_PREFIX, 0) == 0) return figure.substr(6) + " absolute power (log10 of " + figure.substr(6) + ")";
     return figure.substr(4) + " share of total power (" + figure + ")";
 }
 
@@ -81,7 +106,7 @@ std::vector<double> known(const std::vector<double>& values) {
 }
 
 // Values beyond the axis (an interval reaching below a share of 0) are
-// drawn at its edge.
+// drawn at its edge, where the mean's marks add an arrow and the value.
 struct Scale {
     double low;
     double high;
@@ -91,8 +116,14 @@ struct Scale {
     }
 };
 
-// The whole range a figure can take: shares up to 1, percentages up to 100.
-double figureCeiling(const std::string& figure) { return figure == "high_pct" ? 100.0 : 1.0; }
+// The whole range a figure can take: shares from 0 to 1, percentages to
+// 100, a logarithm anything.
+AxisRange figureRange(const std::string& figure) {
+    if (figure.rfind(LOG_PREFIX, 0) == 0) {
+        return AxisRange{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    }
+    return AxisRange{0.0, figure == "high_pct" ? 100.0 : 1.0};
+}
 
 double conditionX(std::size_t c, std::size_t count) {
     return LEFT + (static_cast<double>(c) + 0.5) * (WIDTH - LEFT - RIGHT) / static_cast<double>(count);
@@ -103,16 +134,17 @@ struct FigureData {
     std::vector<SubjectSummary> summaries;   // per condition
 };
 
-FigureData figureData(const StudyData& data, const std::string& figure, const std::vector<std::string>& conditions) {
+FigureData figureData(const StudyData& data, const std::string& figure, const std::string& task,
+                      const std::vector<std::string>& conditions) {
     FigureData figureData;
     for (const std::string& condition : conditions) {
-        figureData.means.push_back(subjectMeans(data, figure, condition));
+        figureData.means.push_back(subjectMeans(data, figure, task, condition));
         figureData.summaries.push_back(summarize(known(figureData.means.back())));
     }
     return figureData;
 }
 
-Scale scaleOf(const FigureData& figure, double ceiling) {
+Scale scaleOf(const FigureData& figure, const AxisRange& bounds) {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (std::size_t c = 0; c < figure.means.size(); ++c) {
@@ -126,7 +158,7 @@ Scale scaleOf(const FigureData& figure, double ceiling) {
             high = std::max(high, s.mean + s.halfWidth);
         }
     }
-    const AxisRange range = axisRange(low, high, ceiling);
+    const AxisRange range = axisRange(low, high, bounds);
     return Scale{range.low, range.high};
 }
 
@@ -178,6 +210,13 @@ std::string axes(const Scale& scale, const std::vector<std::string>& conditions)
     return svg + conditionLabels(conditions);
 }
 
+std::string unitLabel(const std::string& figure) {
+    const std::string x = coordinate(12);
+    const std::string y = coordinate(TOP + (HEIGHT - TOP - BOTTOM) / 2);
+    return "<text class=\"unit\" x=\"" + x + "\" y=\"" + y + "\" transform=\"rotate(-90 " + x + " " + y + ")\">" +
+           escaped(figureUnit(figure)) + "</text>\n";
+}
+
 std::string subjectMarks(const FigureData& figure, const Scale& scale, const std::vector<std::string>& subjects) {
     std::string svg;
     const std::size_t conditions = figure.means.size();
@@ -193,10 +232,23 @@ std::string subjectMarks(const FigureData& figure, const Scale& scale, const std
             dots += "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"3.5\"/>";
         }
         if (dots.empty()) continue;
-        svg += "<g class=\"subject\"><title>sub-" + escaped(subjects[s]) + "</title><polyline points=\"" + points +
-               "\"/>" + dots + "</g>\n";
+        const std::string colour = subjectColour(s);
+        svg += "<g class=\"subject\" fill=\"" + colour + "\" stroke=\"" + colour + "\"><title>sub-" +
+               escaped(subjects[s]) + "</title><polyline points=\"" + points + "\"/>" + dots + "</g>\n";
     }
     return svg;
+}
+
+// An interval's end beyond the axis: an arrow at the edge, pointing out, and the end's value.
+std::string beyondMark(double x, double value, const Scale& scale) {
+    const bool below = value < scale.low;
+    if (!below && !(value > scale.high)) return std::string();
+    const double edge = scale.y(value);
+    const double tip = below ? edge + 1 : edge - 1;
+    const double base = below ? edge - 6 : edge + 6;
+    return "<path d=\"M" + coordinate(x - 4) + " " + coordinate(base) + " L" + coordinate(x + 4) + " " +
+           coordinate(base) + " L" + coordinate(x) + " " + coordinate(tip) + " Z\"/><text x=\"" + coordinate(x + 6) +
+           "\" y=\"" + coordinate(below ? edge - 3 : edge + 10) + "\">" + shownNumber(value) + "</text>";
 }
 
 std::string meanMarks(const FigureData& figure, const Scale& scale) {
@@ -206,26 +258,26 @@ std::string meanMarks(const FigureData& figure, const Scale& scale) {
         const SubjectSummary& s = figure.summaries[c];
         if (s.subjects == 0) continue;
         const double x = conditionX(c, conditions) + 14;
-        svg += "<g class=\"mean\"><title>mean " + fourDecimals(s.mean) + "</title><line x1=\"" + coordinate(x - 7) +
+        svg += "<g class=\"mean\"><title>mean " + shownNumber(s.mean) + "</title><line x1=\"" + coordinate(x - 7) +
                "\" x2=\"" + coordinate(x + 7) + "\" y1=\"" + coordinate(scale.y(s.mean)) + "\" y2=\"" +
                coordinate(scale.y(s.mean)) + "\"/>";
         if (s.subjects >= 2) {
             svg += "<line class=\"ci\" x1=\"" + coordinate(x) + "\" x2=\"" + coordinate(x) + "\" y1=\"" +
                    coordinate(scale.y(s.mean - s.halfWidth)) + "\" y2=\"" + coordinate(scale.y(s.mean + s.halfWidth)) +
-                   "\"/>";
+                   "\"/>" + beyondMark(x, s.mean - s.halfWidth, scale) + beyondMark(x, s.mean + s.halfWidth, scale);
         }
         svg += "</g>\n";
     }
     return svg;
 }
 
-std::string chart(const StudyData& data, const std::string& figure, const std::vector<std::string>& conditions,
-                  const std::vector<std::string>& subjects) {
-    const FigureData values = figureData(data, figure, conditions);
-    const Scale scale = scaleOf(values, figureCeiling(figure));
+std::string chart(const StudyData& data, const std::string& figure, const std::string& task,
+                  const std::vector<std::string>& conditions, const std::vector<std::string>& subjects) {
+    const FigureData values = figureData(data, figure, task, conditions);
+    const Scale scale = scaleOf(values, figureRange(figure));
     std::string svg = "<figure><figcaption>" + escaped(figureTitle(figure)) +
                       "</figcaption>\n<svg class=\"chart\" viewBox=\"0 0 " + coordinate(WIDTH) + " " +
-                      coordinate(HEIGHT) + "\" role=\"img\">\n" + axes(scale, conditions);
+                      coordinate(HEIGHT) + "\" role=\"img\">\n" + axes(scale, conditions) + unitLabel(figure);
     if (conditions.empty()) {
         svg += "<text class=\"empty\" x=\"" + coordinate(WIDTH / 2) + "\" y=\"" + coordinate(HEIGHT / 2) +
                "\">no conditions</text>\n";
@@ -234,25 +286,43 @@ std::string chart(const StudyData& data, const std::string& figure, const std::v
 }
 
 std::string cell(bool present, double value) {
-    return present ? "<td class=\"num\">" + fourDecimals(value) + "</td>" : "<td class=\"na\">n/a</td>";
+    return present ? "<td class=\"num\">" + shownNumber(value) + "</td>" : "<td class=\"na\">n/a</td>";
 }
 
-std::string summaryTable(const StudyData& data, const std::vector<std::string>& conditions) {
-    std::string html = "<table>\n<tr><th>condition</th>";
-    for (const std::string& figure : PAGE_FIGURES) {
-        html += "<th>" + escaped(figure) + " subjects</th><th>mean</th><th>SD</th>";
-    }
-    html += "</tr>\n";
+std::string countCell(long long count) { return "<td class=\"num\">" + std::to_string(count) + "</td>"; }
+
+// Per condition and figure: n subjects, mean, SD, the interval's ends, recordings.
+std::string summaryTable(const StudyData& data, const std::string& task, const std::vector<std::string>& conditions) {
+    std::string html = "<table>\n<tr><th>condition</th><th>figure</th><th>unit</th><th>n</th><th>mean</th><th>SD</th>"
+                       "<th>95% low</th><th>95% high</th><th>recordings</th></tr>\n";
     for (const std::string& condition : conditions) {
-        html += "<tr><td>" + fileText(condition) + "</td>";
         for (const std::string& figure : PAGE_FIGURES) {
-            const SubjectSummary s = summarize(known(subjectMeans(data, figure, condition)));
-            html += "<td class=\"num\">" + std::to_string(s.subjects) + "</td>" + cell(s.subjects >= 1, s.mean) +
-                    cell(s.subjects >= 2, s.sd);
+            const SubjectSummary s = summarize(known(subjectMeans(data, figure, task, condition)));
+            html += "<tr><td>" + fileText(condition) + "</td><td>" + escaped(figure) + "</td><td>" +
+                    escaped(figureUnit(figure)) + "</td>" + countCell(s.subjects) + cell(s.subjects >= 1, s.mean) +
+                    cell(s.subjects >= 2, s.sd) + cell(s.subjects >= 2, s.mean - s.halfWidth) +
+                    cell(s.subjects >= 2, s.mean + s.halfWidth) +
+                    countCell(recordingsWith(data, figure, task, condition)) + "</tr>\n";
         }
-        html += "</tr>\n";
     }
     return html + "</table>\n";
+}
+
+std::string differencesOnPage(const StudyData& data, const std::string& task) {
+    std::string html;
+    for (const DifferenceRow& row : studyDifferences(data)) {
+        if (row.task != task) continue;
+        if (html.empty()) {
+            html = "<h3>Paired differences from " + fileText(row.reference) +
+                   " (per subject, the condition minus it)</h3>\n<table>\n<tr><th>condition</th><th>figure</th>"
+                   "<th>n</th><th>mean difference</th><th>95% low</th><th>95% high</th><th>Cohen's d<sub>z</sub></th></tr>\n";
+        }
+        const PairedDifference& d = row.difference;
+        html += "<tr><td>" + fileText(row.condition) + "</td><td>" + escaped(row.figure) + "</td>" + countCell(d.subjects) +
+                cell(d.subjects >= 1, d.mean) + cell(d.hasInterval, d.low) + cell(d.hasInterval, d.high) +
+                cell(d.hasDz, d.dz) + "</tr>\n";
+    }
+    return html.empty() ? html : html + "</table>\n";
 }
 
 std::string skippedList(const StudyData& data) {
@@ -264,43 +334,81 @@ std::string skippedList(const StudyData& data) {
     return html + "</ul>\n";
 }
 
-}  // namespace
-
-std::vector<double> subjectMeans(const StudyData& data, const std::string& figure, const std::string& condition) {
-    const std::vector<std::string> subjects = studySubjects(data);
-    std::vector<double> sums(subjects.size(), 0.0);
-    std::vector<long long> counts(subjects.size(), 0);
+std::string rejectionSentence(const StudyData& data) {
+    long long kept = 0;
+    long long rejected = 0;
     for (const StudyRow& row : data.rows) {
-        double value = 0.0;
-        if (row.figures.condition != condition || !rowFigure(row, figure, &value)) continue;
-        const std::size_t s = static_cast<std::size_t>(
-            std::lower_bound(subjects.begin(), subjects.end(), row.recording.subject) - subjects.begin());
-        sums[s] += value;
-        counts[s] += 1;
+        kept += row.figures.segments;
+        rejected += row.figures.rejected;
     }
-    std::vector<double> means(subjects.size(), std::numeric_limits<double>::quiet_NaN());
-    for (std::size_t s = 0; s < subjects.size(); ++s) {
-        if (counts[s] > 0) means[s] = sums[s] / static_cast<double>(counts[s]);
+    if (data.settings.rejectAbove == NO_REJECTION) {
+        return "No segment was rejected (no --reject); all " + std::to_string(kept) + " were used. ";
     }
-    return means;
+    const long long all = kept + rejected;
+    const double share = all > 0 ? 100.0 * static_cast<double>(rejected) / static_cast<double>(all) : 0.0;
+    char percent[32];
+    const std::to_chars_result written = std::to_chars(percent, percent + sizeof percent - 1, share,
+                                                       std::chars_format::fixed, 1);
+    *written.ptr = '\0';
+    return "Segments of 2 s whose peak to peak exceeds " + numberText(data.settings.rejectAbove) + " \xC2\xB5V were rejected: " +
+           std::to_string(rejected) + " of " + std::to_string(all) + " (" + percent + " %). ";
 }
 
+std::string markerRuleSentence(const StudyData& data) {
+    if (data.settings.markerRule == AS_THE_REPORT) {
+        return "TAV shares count the markers as the analyser's TAV_statistics.txt does (--report-rule): marker k "
+               "when start / 10 \xE2\x89\xA4 k &lt; end / 10, which takes in the marker that begins before an interval.";
+    }
+    return "TAV shares count the markers whose 10 s lie inside an interval: marker k, covering [(k \xE2\x88\x92 1) \xC3\x97 10, "
+           "k \xC3\x97 10) s, when (k \xE2\x88\x92 1) \xC3\x97 10 \xE2\x89\xA5 start and k \xC3\x97 10 \xE2\x89\xA4 end. "
+           "TAV_statistics.txt counts from start / 10 to end / 10 instead, taking in the marker that begins before "
+           "the interval; --report-rule gives its count.";
+}
+
+std::string pageHeader(const StudyData& data) {
+    const std::size_t conditions = studyConditions(data).size();
+    std::string html = "<p>" + plural(static_cast<std::size_t>(data.recordingsRead), "recording", "recordings") + " read, " +
+                       std::to_string(data.skipped.size()) + " skipped; " +
+                       plural(studyTasks(data).size(), "task", "tasks") + ", " +
+                       plural(conditions, "condition", "conditions") + ", " +
+                       plural(studySubjects(data).size(), "subject", "subjects") + ". " + rejectionSentence(data) +
+                       "</p>\n<p>" + markerRuleSentence(data) +
+                       " A condition is a trial_type within a task; a subject's figure is the mean over its recordings "
+                       "of that task. A dot is a subject, a line joins a subject's conditions in protocol order; the "
+                       "black bar is the mean over subjects with its 95% confidence interval (Student's t). Absolute "
+                       "power is charted as the log10 of each recording's power in \xC2\xB5V\xC2\xB2.</p>\n";
+    for (const std::string& note : nearDuplicateNotes(data)) html += "<p class=\"note\">Note: " + fileText(note) + "</p>\n";
+    return html;
+}
+
+// Each subject's colour and label; with more subjects than colours, the
+// colours repeat and a dot's label shows on hover.
+std::string subjectLegend(const std::vector<std::string>& subjects) {
+    std::string html = "<p class=\"legend\">";
+    for (std::size_t s = 0; s < subjects.size(); ++s) {
+        html += "<span><i class=\"key dot\" style=\"background:" + subjectColour(s) + "\"></i>sub-" +
+                escaped(subjects[s]) + "</span>";
+    }
+    html += "<span><i class=\"key mean\"></i>mean and 95% confidence interval</span>";
+    if (subjects.size() > SUBJECT_COLOUR_COUNT) html += "<span>(colours repeat; hover a dot for its subject)</span>";
+    return html + "</p>\n";
+}
+
+}  // namespace
+
 std::string renderStudyPage(const StudyData& data, const std::string& datasetName) {
-    const std::vector<std::string> conditions = studyConditions(data);
     const std::vector<std::string> subjects = studySubjects(data);
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Study of " +
                        fileText(datasetName) + "</title>\n" + STYLE + "</head>\n<body>\n<h1>Study of " +
-                       fileText(datasetName) + "</h1>\n<p>" + plural(static_cast<std::size_t>(data.recordingsRead), "recording", "recordings") +
-                       " read, " + std::to_string(data.skipped.size()) + " skipped; " +
-                       plural(conditions.size(), "condition", "conditions") + ", " +
-                       plural(subjects.size(), "subject", "subjects") +
-                       ". A dot is a subject (the mean of its recordings), a line joins a subject's "
-                       "conditions; the red bar is the mean over subjects with its 95% confidence interval "
-                       "(Student's t).</p>\n<p class=\"legend\"><span><i class=\"key dot\"></i>subject</span>"
-                       "<span><i class=\"key mean\"></i>mean and 95% confidence interval</span></p>\n"
-                       "<div class=\"charts\">\n";
-    for (const std::string& figure : PAGE_FIGURES) html += chart(data, figure, conditions, subjects);
-    html += "</div>\n<h2>Conditions across subjects</h2>\n" + summaryTable(data, conditions) +
-            "<h2>Recordings skipped</h2>\n" + skippedList(data) + "</body>\n</html>\n";
+                       fileText(datasetName) + "</h1>\n" + pageHeader(data) + subjectLegend(subjects);
+    for (const std::string& task : studyTasks(data)) {
+        const std::vector<std::string> conditions = taskConditions(data, task);
+        html += "<h2>Task " + fileText(task) + "</h2>\n<div class=\"charts\">\n";
+        for (const std::string& figure : PAGE_FIGURES) html += chart(data, figure, task, conditions, subjects);
+        html += "</div>\n<h3>Conditions across subjects</h3>\n" + summaryTable(data, task, conditions) +
+                differencesOnPage(data, task);
+    }
+    if (data.rows.empty()) html += "<p>No recording gave a condition.</p>\n";
+    html += "<h2>Recordings skipped</h2>\n" + skippedList(data) + "</body>\n</html>\n";
     return html;
 }

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <new>
 #include <optional>
 
-#include "formats/number_text.h"
 #include "formats/json_text.h"
+#include "formats/number_text.h"
 #include "formats/tsv_table.h"
 #include "edf/edf_reader.h"
 #include "frame/interruption.h"
@@ -62,14 +64,49 @@ void refuseHugeRange(const StudyRecording& recording, const EdfSignalHeader& eeg
                                        numberText(MAX_MICROVOLTS) + " uV, where no band power can be computed");
 }
 
+// The highest frequency of the bands; a rate whose Nyquist frequency is not
+// above it cannot give them.
+const double HIGHEST_BAND_HZ = 45.0;
+// A rate higher than this is no EEG recording's, and 2 s of it would not fit a segment.
+const double HIGHEST_RATE = 1e6;
+
 struct UsableSignal {
     int signal;
+    int rate;
     double microvoltsPerUnit;
 };
 
-std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const EdfFileHeader& header,
-                                         std::string* why) {
+std::optional<std::string> channelToUse(const StudyRecording& recording, const StudySettings& settings,
+                                        std::string* why) {
     const fs::path channels = siblingFile(recording, "channels.tsv");
+    if (!isFile(channels)) {
+        *why = "it has no " + channels.filename().string();
+        return std::nullopt;
+    }
+    if (!settings.channel.empty()) return settings.channel;
+    return firstEegChannel(channels, why);
+}
+
+// Samples a second: samples per record over the record's duration, when that is a whole number.
+std::optional<int> wholeRate(const EdfFileHeader& header, const EdfSignalHeader& eeg, const std::string& channel,
+                             std::string* why) {
+    const double rate = header.recordSeconds > 0 ? static_cast<double>(eeg.samplesPerRecord) / header.recordSeconds : 0.0;
+    const double whole = std::round(rate);
+    const std::string what = "its channel '" + channel + "' samples at " + numberText(rate) + " Hz";
+    if (!(whole >= 1.0 && whole <= HIGHEST_RATE) || std::fabs(rate - whole) > 1e-9 * whole) {
+        *why = what + ", at which 1 s is not a whole number of samples, so 2 s segments stepping 1 s cannot be laid";
+        return std::nullopt;
+    }
+    if (whole / 2.0 <= HIGHEST_BAND_HZ) {
+        *why = what + ", whose Nyquist frequency of " + numberText(whole / 2.0) +
+               " Hz is not above the bands' 45 Hz";
+        return std::nullopt;
+    }
+    return static_cast<int>(whole);
+}
+
+std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const EdfFileHeader& header,
+                                         const StudySettings& settings, std::string* why) {
     if (header.dataRecords == 0) {
         *why = "its header counts no data record, so it holds no signal";
         return std::nullopt;
@@ -78,36 +115,40 @@ std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const 
         *why = "it is EDF+D, whose records do not follow one another";
         return std::nullopt;
     }
-    if (!isFile(channels)) {
-        *why = "it has no " + channels.filename().string();
-        return std::nullopt;
-    }
-    const std::optional<std::string> channel = firstEegChannel(channels, why);
+    const std::optional<std::string> channel = channelToUse(recording, settings, why);
     if (!channel) return std::nullopt;
     const std::optional<int> signal = signalNamed(header, *channel);
     if (!signal) {
-        *why = "its EEG channel '" + *channel + "' is none of the EDF file's signals";
+        *why = std::string(settings.channel.empty() ? "its EEG channel '" : "the channel '") + *channel +
+               "' is none of the file's signals";
         return std::nullopt;
     }
     const EdfSignalHeader& eeg = header.signals[static_cast<std::size_t>(*signal)];
-    if (static_cast<double>(eeg.samplesPerRecord) != header.recordSeconds * SAMPLING_HZ) {
-        const double rate = header.recordSeconds > 0 ? static_cast<double>(eeg.samplesPerRecord) / header.recordSeconds : 0.0;
-        *why = "its EEG channel '" + *channel + "' samples at " + numberText(rate) + " Hz, not 512";
-        return std::nullopt;
-    }
+    const std::optional<int> rate = wholeRate(header, eeg, *channel, why);
+    if (!rate) return std::nullopt;
     const double factor = microvoltsPer(eeg.unit);
     if (factor == 0.0) {
-        *why = "its EEG channel '" + *channel + "' is in '" + eeg.unit + "', which is no unit of voltage";
+        *why = "its channel '" + *channel + "' is in '" + eeg.unit + "', which is no unit of voltage";
         return std::nullopt;
     }
     refuseHugeRange(recording, eeg, *signal, factor);
-    return UsableSignal{*signal, factor};
+    return UsableSignal{*signal, *rate, factor};
+}
+
+// One estimator per rate met, each planned once and kept for the next recording at that rate.
+WelchEstimator* estimatorAt(int rate, double rejectAbove, std::map<int, std::unique_ptr<WelchEstimator>>* estimators) {
+    std::unique_ptr<WelchEstimator>& estimator = (*estimators)[rate];
+    if (!estimator) {
+        estimator = std::make_unique<WelchEstimator>(rate);
+        estimator->rejectAbove(rejectAbove);
+    }
+    return estimator.get();
 }
 
 // EDF fills its last record to the end; the recording's sidecar says where
 // the signal itself ended. False, with the reason, for a sidecar that does
 // not read (which of two durations would count?).
-bool cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* samples, std::string* why) {
+bool cutAtRecordingEnd(const StudyRecording& recording, int rate, std::vector<double>* samples, std::string* why) {
     const fs::path sidecar = siblingFile(recording, "eeg.json");
     if (!isFile(sidecar)) return true;
     std::string what;
@@ -121,19 +162,23 @@ bool cutAtRecordingEnd(const StudyRecording& recording, std::vector<double>* sam
         char* end = nullptr;
         const double seconds = std::strtod(member.valueText.c_str(), &end);
         if (end == member.valueText.c_str() || !(seconds >= 0.0)) return true;
-        const double kept = std::round(seconds * SAMPLING_HZ);
+        const double kept = std::round(seconds * rate);
         if (kept < static_cast<double>(samples->size())) samples->resize(static_cast<std::size_t>(kept));
     }
     return true;
 }
 
-std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecording& recording,
-                                                              const RunSettings& settings,
-                                                              WelchEstimator* estimator,
-                                                              std::vector<double>* samples, std::string* why,
-                                                              long long* untyped) {
+struct RecordingFigures {
+    int rate;
+    std::vector<ConditionFigures> conditions;
+};
+
+std::optional<RecordingFigures> recordingFigures(const StudyRecording& recording, const StudySettings& settings,
+                                                 std::map<int, std::unique_ptr<WelchEstimator>>* estimators,
+                                                 std::vector<double>* samples, std::string* why,
+                                                 long long* untyped) {
     const EdfFileHeader header = readEdfHeader(recording.edf);
-    const std::optional<UsableSignal> usable = usableSignal(recording, header, why);
+    const std::optional<UsableSignal> usable = usableSignal(recording, header, settings, why);
     if (!usable) return std::nullopt;
     const fs::path eventsPath = siblingFile(recording, "events.tsv");
     if (!isFile(eventsPath)) {
@@ -144,25 +189,26 @@ std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecordi
     if (!events) return std::nullopt;
     *untyped = events->untyped;
     readEdfSignal(recording.edf, header, usable->signal, samples);
-    if (!cutAtRecordingEnd(recording, samples, why)) return std::nullopt;
+    if (!cutAtRecordingEnd(recording, usable->rate, samples, why)) return std::nullopt;
     if (usable->microvoltsPerUnit != 1.0) {
         for (double& v : *samples) v *= usable->microvoltsPerUnit;
     }
-    std::vector<ConditionFigures> figures;
+    WelchEstimator* estimator = estimatorAt(usable->rate, settings.rejectAbove, estimators);
+    RecordingFigures figures{usable->rate, {}};
     for (const auto& condition : events->conditions) {
-        figures.push_back(conditionFigures(condition.first, condition.second, *samples, events->markers,
-                                           settings, estimator));
+        figures.conditions.push_back(conditionFigures(condition.first, condition.second, *samples, events->markers,
+                                                      settings.tav, settings.markerRule, estimator));
     }
     return figures;
 }
 
 // A recording too big for this machine's memory is named, not left to a bare
 // "out of memory" from the verb's driver.
-std::optional<std::vector<ConditionFigures>> figuresOrFail(const StudyRecording& recording, const RunSettings& settings,
-                                                           WelchEstimator* estimator, std::vector<double>* samples,
-                                                           std::string* why, long long* untyped) {
+std::optional<RecordingFigures> figuresOrFail(const StudyRecording& recording, const StudySettings& settings,
+                                              std::map<int, std::unique_ptr<WelchEstimator>>* estimators,
+                                              std::vector<double>* samples, std::string* why, long long* untyped) {
     try {
-        return recordingFigures(recording, settings, estimator, samples, why, untyped);
+        return recordingFigures(recording, settings, estimators, samples, why, untyped);
     } catch (const std::bad_alloc&) {
         samples->clear();
         samples->shrink_to_fit();
@@ -220,16 +266,16 @@ void readParticipants(const fs::path& dataset, StudyData* data) {
 
 }  // namespace
 
-StudyData readStudy(const fs::path& dataset, const RunSettings& settings) {
+StudyData readStudy(const fs::path& dataset, const StudySettings& settings) {
     const DatasetRecordings found = findRecordings(dataset);
-    StudyData data{{}, {}, 0, {}, {}, std::string()};
+    StudyData data{settings, {}, {}, 0, {}, {}, std::string()};
     try {
         readParticipants(dataset, &data);
     } catch (const std::bad_alloc&) {
         failOn((dataset / "participants.tsv").string(), "there is not enough memory to read this table");
     }
     for (const UnnamedRecording& unnamed : found.unnamed) data.skipped.push_back({unnamed.name, unnamed.why});
-    WelchEstimator estimator;
+    std::map<int, std::unique_ptr<WelchEstimator>> estimators;
     std::vector<double> samples;
     std::vector<std::string> untypedNotes;
     for (const StudyRecording& recording : found.recordings) {
@@ -240,16 +286,17 @@ StudyData readStudy(const fs::path& dataset, const RunSettings& settings) {
         }
         std::string why;
         long long untyped = 0;
-        const auto figures = figuresOrFail(recording, settings, &estimator, &samples, &why, &untyped);
+        const auto figures = figuresOrFail(recording, settings, &estimators, &samples, &why, &untyped);
         if (!figures) {
             data.skipped.push_back({recording.name, why});
             continue;
         }
         ++data.recordingsRead;
-        for (const ConditionFigures& f : *figures) data.rows.push_back(StudyRow{recording, f});
+        for (const ConditionFigures& f : figures->conditions) data.rows.push_back(StudyRow{recording, figures->rate, f});
         if (untyped > 0) untypedNotes.push_back(recording.name + ": " + untypedNote(untyped));
     }
     for (const std::string& note : untypedNotes) printNote(note);
+    for (const std::string& note : nearDuplicateNotes(data)) printNote(note);
     for (const SkippedRecording& skipped : data.skipped) printNote(skipped.name + ": " + skipped.why + "; skipped");
     return data;
 }

@@ -3,9 +3,10 @@
 #include "study/study_table.h"
 
 #include <charconv>
+#include <cmath>
 
-#include "formats/number_text.h"
 #include "formats/json_text.h"
+#include "formats/number_text.h"
 #include "formats/tsv_table.h"
 #include "session/text_encoding.h"
 
@@ -23,16 +24,34 @@ struct Column {
     std::string units;  // empty: none
 };
 
-std::vector<Column> ownColumns() {
+std::string markersDescription(MarkerRule rule) {
+    if (rule == AS_THE_REPORT) {
+        return "TAV markers counted for the intervals as the analyser's report counts them: marker k when "
+               "start / 10 <= k < end / 10 in whole seconds, so that a one-interval condition is its line of "
+               "TAV_statistics.txt (--report-rule)";
+    }
+    return "TAV markers whose 10 s lie inside one of the intervals: marker k, covering [(k - 1) * 10, k * 10) s, "
+           "when (k - 1) * 10 >= start and k * 10 <= end; TAV_statistics.txt counts from start / 10 to end / 10 "
+           "instead, taking in the marker that begins before the interval (--report-rule gives its count)";
+}
+
+std::string rejectionText(double rejectAbove) {
+    if (rejectAbove == NO_REJECTION) return "none rejected (no --reject)";
+    return "those whose peak to peak exceeds " + numberText(rejectAbove) + " uV (--reject)";
+}
+
+std::vector<Column> ownColumns(const StudySettings& settings) {
     std::vector<Column> list = {
         {"participant_id", "The participant's label, as sub-<label>", ""},
-        {"session", "The session's label, n/a where the recording's name has none", ""},
+        {"session", "The session's label, as ses-<label>; n/a where the recording's name has none", ""},
         {"task", "The task's label", ""},
         {"run", "The run's index, n/a where the recording's name has none", ""},
-        {"condition", "The trial_type of the recording's events that make the condition's intervals", ""},
+        {"sampling_frequency", "The EEG signal's samples per second, as its file's header gives them", "Hz"},
+        {"condition", "The trial_type of the recording's events that make the condition's intervals, within the task", ""},
         {"intervals", "The condition's intervals in the recording", ""},
         {"seconds", "The length of the intervals inside the recording, summed", "s"},
-        {"segments", "Welch segments of 1024 samples (2 s) stepping 512 inside the intervals", ""}};
+        {"segments", "Welch segments of 2 s stepping 1 s inside the intervals that are kept", ""},
+        {"segments_rejected", "Of the segments inside the intervals, " + rejectionText(settings.rejectAbove), ""}};
     for (const Band& band : BANDS) {
         list.push_back({band.name,
                         "Power in [" + numberText(band.lowHz) + ", " + numberText(band.highHz) +
@@ -44,7 +63,7 @@ std::vector<Column> ownColumns() {
                         std::string(BANDS[b].name) + " as a share of total", ""});
     }
     list.push_back({"mains", "Power in [49, 51) and [59, 61) Hz of the same spectrum", "uV^2"});
-    list.push_back({"markers", "TAV markers counted for the intervals (as the analyser counts them)", ""});
+    list.push_back({"markers", markersDescription(settings.markerRule), ""});
     list.push_back({"invalid", "Of them, markers with the value -2", ""});
     for (const char* band : {"low", "middle", "high"}) {
         list.push_back({std::string(band) + "_pct",
@@ -56,7 +75,7 @@ std::vector<Column> ownColumns() {
 }
 
 std::vector<Column> columns(const StudyData& data) {
-    std::vector<Column> list = ownColumns();
+    std::vector<Column> list = ownColumns(data.settings);
     for (const std::string& column : data.participantColumns) list.push_back({column, "", ""});
     return list;
 }
@@ -105,11 +124,12 @@ std::string figureText(const StudyRow& row, const std::string& column) {
 
 std::string rowLine(const StudyRow& row, const StudyData& data) {
     const ConditionFigures& f = row.figures;
-    std::string line = studyCell("sub-" + row.recording.subject) + "\t" + labelOr(row.recording.session) + "\t" +
-                       studyCell(row.recording.task) + "\t" + labelOr(row.recording.run) + "\t" + studyCell(f.condition) +
-                       "\t" + std::to_string(f.intervals) + "\t" +
-                       numberText(static_cast<double>(f.samples) / SAMPLING_HZ) + "\t" +
-                       std::to_string(f.segments);
+    const std::string session = row.recording.session.empty() ? NOT_AVAILABLE : studyCell("ses-" + row.recording.session);
+    std::string line = studyCell("sub-" + row.recording.subject) + "\t" + session + "\t" + studyCell(row.recording.task) +
+                       "\t" + labelOr(row.recording.run) + "\t" + std::to_string(row.samplingHz) + "\t" +
+                       studyCell(f.condition) + "\t" + std::to_string(f.intervals) + "\t" +
+                       numberText(static_cast<double>(f.samples) / row.samplingHz) + "\t" +
+                       std::to_string(f.segments) + "\t" + std::to_string(f.rejected);
     for (int b = 0; b < BAND_COUNT; ++b) line += "\t" + figureText(row, BANDS[b].name);
     for (int b = 0; b < TOTAL; ++b) line += "\t" + figureText(row, std::string("rel_") + BANDS[b].name);
     line += "\t" + figureText(row, "mains");
@@ -150,7 +170,7 @@ std::string studyCell(const std::string& text) {
 }
 
 bool isStudyColumn(const std::string& name) {
-    for (const Column& column : ownColumns()) {
+    for (const Column& column : ownColumns(StudySettings{{0, 0.0f, 0.0f}, INSIDE_INTERVAL, NO_REJECTION, "", {}})) {
         if (column.name == name) return true;
     }
     return false;
@@ -167,6 +187,12 @@ bool rowFigure(const StudyRow& row, const std::string& column, double* value) {
         return true;
     }
     if (f.segments == 0) return false;
+    if (column.rfind(LOG_PREFIX, 0) == 0) {
+        double power = 0.0;
+        if (!rowFigure(row, column.substr(std::string(LOG_PREFIX).size()), &power) || !(power > 0.0)) return false;
+        *value = std::log10(power);
+        return true;
+    }
     if (column == "mains") {
         *value = f.mains;
         return true;

@@ -27,6 +27,7 @@ bool isStudyColumn(const std::string& name);
 // Percent shares of a row, in the table's order; false when it has none.
 bool rowShares(const StudyRow& row, TavShares* shares);
 
-// A figure of a row by its column's name (bands, rel_..., high_pct);
-// false for n/a.
+// A figure of a row by its column's name (bands, rel_..., high_pct), or a
+// band's power as log10 of uV^2 by "log10_" and the band's name; false for n/a.
+const char* const LOG_PREFIX = "log10_";
 bool rowFigure(const StudyRow& row, const std::string& column, double* value);

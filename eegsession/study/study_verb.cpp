@@ -2,10 +2,12 @@
 // chosen, and the summary line.
 #include "study/study_verb.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bands/rejection_option.h"
 #include "dialogue.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
@@ -22,6 +24,13 @@ const VerbOption FOLDER_OPTION = {"-o", "--output", "FOLDER",
                                   "write the files into FOLDER instead (made if missing)"};
 const VerbOption LOW_OPTION = {nullptr, "--low", "X", "the TAV low threshold (default: 1/3)"};
 const VerbOption HIGH_OPTION = {nullptr, "--high", "Y", "the TAV high threshold (default: 2/3)"};
+const VerbOption REPORT_RULE_OPTION = {nullptr, "--report-rule", nullptr,
+                                       "count the TAV markers as the analyser's report does, from start / 10 "
+                                       "to end / 10, rather than those whose 10 s lie inside an interval"};
+const VerbOption CHANNEL_OPTION = {nullptr, "--channel", "NAME",
+                                   "use the signal NAME (default: the first channel typed EEG)"};
+const VerbOption ORDER_OPTION = {nullptr, "--order", "A,B,...",
+                                 "the conditions' order (default: by the median of their first onsets)"};
 const char* const DEFAULT_FOLDER = "derivatives/eegsession-study";
 
 float threshold(const Invocation& invocation, const VerbOption& option, float defaultValue) {
@@ -35,13 +44,51 @@ float threshold(const Invocation& invocation, const VerbOption& option, float de
     return static_cast<float>(value);
 }
 
-RunSettings settingsOf(const Invocation& invocation) {
+RunSettings thresholdsOf(const Invocation& invocation) {
     const RunSettings settings{DEFAULT_INTERVAL_SIZE, threshold(invocation, LOW_OPTION, DEFAULT_LOW_THRESHOLD),
                                threshold(invocation, HIGH_OPTION, DEFAULT_HIGH_THRESHOLD)};
     if (settings.lowThreshold > settings.highThreshold) {
         throw CommandLineError{"the low threshold lies above the high one"};
     }
     return settings;
+}
+
+// "a, b ,c": the names between the commas, each as typed but for the spaces around the comma.
+std::vector<std::string> orderOf(const Invocation& invocation) {
+    std::vector<std::string> names;
+    if (!invocation.has(ORDER_OPTION.longName)) return names;
+    const std::string& text = invocation.value(ORDER_OPTION.longName);
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        std::string name = text.substr(at, comma - at);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (name.empty()) throw CommandLineError{"--order '" + text + "' holds an empty name"};
+        names.push_back(name);
+        at = comma + 1;
+    }
+    return names;
+}
+
+StudySettings settingsOf(const Invocation& invocation) {
+    return StudySettings{thresholdsOf(invocation),
+                         invocation.has(REPORT_RULE_OPTION.longName) ? AS_THE_REPORT : INSIDE_INTERVAL,
+                         rejectionLimit(invocation),
+                         invocation.has(CHANNEL_OPTION.longName) ? invocation.value(CHANNEL_OPTION.longName) : "",
+                         orderOf(invocation)};
+}
+
+// A name of --order must be a condition, or the order would silently be another one.
+void checkOrder(const StudyData& data) {
+    const std::vector<std::string> names = conditionNames(data);
+    for (const std::string& name : data.settings.order) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        std::string list;
+        for (const std::string& known : names) list += (list.empty() ? "'" : ", '") + known + "'";
+        throw CommandLineError{"--order names '" + name + "', which is no condition of the study; its conditions are " +
+                               (list.empty() ? std::string("none") : list)};
+    }
 }
 
 // The dataset as a file URL, its bytes outside the unreserved ones escaped.
@@ -74,7 +121,7 @@ std::string datasetName(const fs::path& dataset) {
 const char* plural(long long count) { return count == 1 ? "" : "s"; }
 
 int runStudy(const Invocation& invocation) {
-    const RunSettings settings = settingsOf(invocation);
+    const StudySettings settings = settingsOf(invocation);
     const fs::path dataset = invocation.sessionDir.empty() ? fs::path(".") : invocation.sessionDir;
     const bool elsewhere = invocation.has(FOLDER_OPTION.longName);
     const StudyOutput output{elsewhere ? fs::path(invocation.value(FOLDER_OPTION.longName)) : dataset / DEFAULT_FOLDER,
@@ -83,6 +130,7 @@ int runStudy(const Invocation& invocation) {
     StudyFolder folder(dataset, output.folder);
     watchForInterruption();
     const StudyData data = readStudy(dataset, settings);
+    checkOrder(data);
     writeStudyFiles(data, output);
     folder.keep();
     const long long skipped = static_cast<long long>(data.skipped.size());
@@ -99,20 +147,26 @@ int runStudy(const Invocation& invocation) {
 Verb studyVerb() {
     return Verb{"study",
                 "a BIDS dataset's recordings in one table and one page, condition by condition",
-                "Reads every sub-*/[ses-*/]eeg/*_eeg.edf of the BIDS dataset DATASET with its\n"
-                "_events.tsv and _channels.tsv, and participants.tsv. A condition is a trial_type\n"
-                "of the events other than TAV, dropped and BAD_...; for each recording and\n"
-                "condition, study.tsv gives Welch's band powers over all the condition's\n"
-                "intervals pooled (as bands computes an interval's), their shares, mains power,\n"
-                "and the TAV markers counted for the intervals with the shares of the low,\n"
-                "middle and high bands, then the subject's columns of participants.tsv.\n"
-                "study.json describes the columns; study.html compares the conditions across\n"
-                "subjects. A recording at another rate than 512 Hz, EDF+D or without an EEG\n"
-                "channel is skipped with a note; a file that is not EDF stops the run. The\n"
-                "folder gets study.tsv, study.json, study.html and dataset_description.json,\n"
-                "all four replaced at once; inside the dataset it must lie under derivatives/.",
+                "Reads every sub-*/[ses-*/]eeg/*_eeg.edf or *_eeg.bdf of the BIDS dataset\n"
+                "DATASET with its _events.tsv and _channels.tsv, and participants.tsv. A\n"
+                "condition is a task's trial_type other than TAV, dropped and BAD_...; for each\n"
+                "recording and condition, study.tsv gives Welch's band powers over all the\n"
+                "condition's intervals pooled (2 s segments stepping 1 s at the file's rate),\n"
+                "their shares, mains power, and the TAV markers whose 10 s lie inside the\n"
+                "intervals (--report-rule: those the analyser's report counts) with the shares\n"
+                "of the low, middle and high bands, then the subject's columns of\n"
+                "participants.tsv. study.json describes the columns; study.html compares the\n"
+                "conditions of each task across subjects, and study-differences.tsv gives each\n"
+                "condition's paired difference from the task's first. A recording whose rate\n"
+                "is no whole number of samples a second or has its Nyquist frequency at or\n"
+                "below 45 Hz, EDF+D or without the channel is skipped with a note; a file that\n"
+                "is not EDF or BDF stops the run. The folder gets study.tsv, study.json,\n"
+                "study-differences.tsv, study-differences.json, study.html and\n"
+                "dataset_description.json, all replaced at once; inside the dataset it must\n"
+                "lie under derivatives/.",
                 "derivatives/eegsession-study/",
-                {FOLDER_OPTION, LOW_OPTION, HIGH_OPTION},
+                {FOLDER_OPTION, LOW_OPTION, HIGH_OPTION, REPORT_RULE_OPTION, REJECT_OPTION, CHANNEL_OPTION,
+                 ORDER_OPTION},
                 runStudy,
                 "DATASET"};
 }

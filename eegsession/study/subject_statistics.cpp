@@ -78,3 +78,15 @@ SubjectSummary summarize(const std::vector<double>& values) {
     summary.halfWidth = studentQuantile(0.975, df) * summary.sd / std::sqrt(static_cast<double>(summary.subjects));
     return summary;
 }
+
+PairedDifference pairedDifference(const std::vector<double>& first, const std::vector<double>& other) {
+    std::vector<double> differences;
+    for (std::size_t s = 0; s < first.size() && s < other.size(); ++s) {
+        if (!std::isnan(first[s]) && !std::isnan(other[s])) differences.push_back(other[s] - first[s]);
+    }
+    const SubjectSummary summary = summarize(differences);
+    const bool interval = summary.subjects >= 2;
+    const bool dz = interval && summary.sd > 0.0;
+    return PairedDifference{summary.subjects, summary.mean, summary.mean - summary.halfWidth,
+                            summary.mean + summary.halfWidth, dz ? summary.mean / summary.sd : 0.0, interval, dz};
+}

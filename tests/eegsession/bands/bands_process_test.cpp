@@ -287,7 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-o", "i.txt", "--intervals", "i-intervals.txt"}, 1,
                    "eegsession: i-intervals.txt: is one of the session's own files; not overwritten\n"},
         BadSession{"unknown option", {{W1, lines(10)}}, {"--markers", "m.txt"}, 2,
-                   "eegsession: unknown option '--markers' for bands\nTry 'eegsession bands --help'.\n"}})),
+                   "eegsession: unknown option '--markers' for bands\nTry 'eegsession bands --help'.\n"},
+        BadSession{"a rejection limit of 0", {{W1, lines(10)}}, {"--reject", "0"}, 2,
+                   "eegsession: --reject '0' is not a positive number of microvolts\nTry 'eegsession bands --help'.\n"},
+        BadSession{"a rejection limit that is no number", {{W1, lines(10)}}, {"--reject", "150uV"}, 2,
+                   "eegsession: --reject '150uV' is not a positive number of microvolts\n"},
+        BadSession{"a rejection limit beyond any number", {{W1, lines(10)}}, {"--reject", "1e999"}, 2,
+                   "eegsession: --reject '1e999' is not a positive number of microvolts\n"},
+        BadSession{"a rejection limit of nan", {{W1, lines(10)}}, {"--reject", "nan"}, 2,
+                   "eegsession: --reject 'nan' is not a positive number of microvolts\n"}})),
     NameByWhat());
 
 TEST(BandsTables, Help) {
@@ -297,7 +305,7 @@ TEST(BandsTables, Help) {
     EXPECT_NE(help.out.find(textMode("  bands   what the signal holds")), std::string::npos);
     const Outcome bandsHelp = runIn(folder, {"bands", "--help"});
     EXPECT_EQ(bandsHelp.status, 0);
-    EXPECT_EQ(bandsHelp.out.find("Usage: eegsession bands [SESSION_DIR] [-o FILE] [--intervals FILE]"), 0u);
+    EXPECT_EQ(bandsHelp.out.find("Usage: eegsession bands [SESSION_DIR] [-o FILE] [--intervals FILE] [--reject UV]"), 0u);
     EXPECT_EQ(help.err + bandsHelp.err, "");
 }
 

@@ -5,7 +5,10 @@
 // Native only: the reader is Debian's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "../../bandstats/case_name.h"
 #include "bands_session.h"
@@ -40,6 +43,36 @@ TEST_P(BandsAgreeWithScipy, InEveryBandOfEveryWindowAndInterval) {
     EXPECT_EQ(std::system(command.c_str()), 0) << eegtest::readFile(report);
     EXPECT_NE(eegtest::readFile(report).find(" figures checked, 0 differ"), std::string::npos)
         << eegtest::readFile(report);
+}
+
+std::string checkCommand(const fs::path& session, const std::string& options, const fs::path& report) {
+    return "/usr/bin/python3 \"" CHECK_BANDS_SCIPY "\" \"" + session.string() + "\" \"" +
+           (session / "bands.tsv").string() + "\" \"" + (session / "bands-intervals.tsv").string() + "\" \"" +
+           (session / "intervals.txt").string() + "\" " + options + " >\"" + report.string() + "\" 2>&1";
+}
+
+// With --reject at the median peak to peak of the session's segments, half
+// are left out and those at exactly the limit kept; every figure is SciPy's
+// over the segments it keeps itself.
+TEST(BandsRejection, EverySpectrumIsScipysOverTheKeptSegments) {
+    const fs::path session = eegtest::freshFolder();
+    eegtest::writeSignalWindows(session, {{{0.4, 60}, {6.5, 12}, {10.25, 30}, {22, 7}, {50, 4}}, -8, 30},
+                                {5120, 5120, 5120, 5120, 3000});
+    eegtest::writeFile(session / "intervals.txt", "3 27 1 1 0 0 from inside\n19 21 1 1 0 0 across\n30 60 1 1 0 0 cut\n");
+    ASSERT_EQ(eegtest::runProgram(EEGSESSION_PROGRAM, session, "", {"bands"}).status, 0);
+    const fs::path median = session / "median.txt";
+    ASSERT_EQ(std::system(checkCommand(session, "--median-ptp", median).c_str()), 0) << eegtest::readFile(median);
+    std::string limit = eegtest::readFile(median);
+    limit = limit.substr(0, limit.find('\n'));
+    const eegtest::RunResult run = eegtest::runProgram(EEGSESSION_PROGRAM, session, "", {"bands", "--reject", limit});
+    ASSERT_EQ(run.status, 0) << eegtest::standardErrorOf(session);
+    const fs::path report = session / "scipy.txt";
+    EXPECT_EQ(std::system(checkCommand(session, "--reject " + limit, report).c_str()), 0) << eegtest::readFile(report);
+    const std::string said = eegtest::readFile(report);
+    EXPECT_NE(said.find(" figures checked, 0 differ"), std::string::npos) << said;
+    EXPECT_NE(said.find(" segments at exactly the limit"), std::string::npos) << said;
+    EXPECT_NE(said.rfind("0 segments at exactly the limit", 0), 0u) << said;
+    EXPECT_NE(eegtest::readFile(session / "bands-intervals.tsv").find("\tsegments_rejected\t"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

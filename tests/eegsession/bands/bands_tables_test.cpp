@@ -109,39 +109,48 @@ TEST(BandTables, IntervalLineGivesWhatItsSamplesHold) {
     const std::vector<std::string> header = fields(intervalHeader());
     EXPECT_EQ(header, (std::vector<std::string>{
                           "interval", "start_s", "end_s", "description", "first_sample", "samples",
-                          "segments", "delta", "theta", "alpha", "beta", "gamma", "total",
-                          "rel_delta", "rel_theta", "rel_alpha", "rel_beta", "rel_gamma", "ptp_uv",
+                          "segments", "segments_rejected", "delta", "theta", "alpha", "beta", "gamma",
+                          "total", "rel_delta", "rel_theta", "rel_alpha", "rel_beta", "rel_gamma", "ptp_uv",
                           "mains"}));
     const IntervalRecord record{665, 965, "rest", 3};
-    const SpanFigures full{{340480, 494080}, false, 299, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
+    const SpanFigures full{{340480, 494080}, false, 299, 7, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
     EXPECT_EQ(fields(intervalLine(2, record, full)),
-              (std::vector<std::string>{"2", "665", "965", "\"rest\"", "340480", "153600", "299",
+              (std::vector<std::string>{"2", "665", "965", "\"rest\"", "340480", "153600", "299", "7",
                                         "1", "2", "3", "4", "0", "10", "0.1", "0.2", "0.3", "0.4",
                                         "0", "12.5", "0.5"}));
     // Under one segment: no spectrum, but a peak-to-peak while there is a sample.
-    const SpanFigures shortOne{{1536, 2048}, false, 0, {}, 0, 3.5};
+    const SpanFigures shortOne{{1536, 2048}, false, 0, 0, {}, 0, 3.5};
     const std::vector<std::string> shortLine = fields(intervalLine(1, record, shortOne));
     ASSERT_EQ(shortLine.size(), header.size());
     EXPECT_EQ(shortLine[5], "512");
     EXPECT_EQ(shortLine[6], "0");
-    for (std::size_t k = 7; k < header.size(); ++k) {
+    EXPECT_EQ(shortLine[7], "0");
+    for (std::size_t k = 8; k < header.size(); ++k) {
         EXPECT_EQ(shortLine[k], header[k] == "ptp_uv" ? "3.5" : "n/a") << header[k];
     }
-    const SpanFigures none{{25600, 25600}, true, 0, {}, 0, 0};
+    const SpanFigures none{{25600, 25600}, true, 0, 0, {}, 0, 0};
     const std::vector<std::string> noneLine = fields(intervalLine(1, record, none));
     EXPECT_EQ(noneLine[4], "25600");
     EXPECT_EQ(noneLine[5], "0");
-    for (std::size_t k = 7; k < header.size(); ++k) EXPECT_EQ(noneLine[k], "n/a") << header[k];
+    for (std::size_t k = 8; k < header.size(); ++k) EXPECT_EQ(noneLine[k], "n/a") << header[k];
+    // Every segment rejected: the figures are n/a, the count says why.
+    const SpanFigures rejected{{0, 5120}, false, 0, 9, {}, 0, 800};
+    const std::vector<std::string> rejectedLine = fields(intervalLine(1, record, rejected));
+    EXPECT_EQ(rejectedLine[6], "0");
+    EXPECT_EQ(rejectedLine[7], "9");
+    for (std::size_t k = 8; k < header.size(); ++k) {
+        EXPECT_EQ(rejectedLine[k], header[k] == "ptp_uv" ? "800" : "n/a") << header[k];
+    }
 }
 
 // The whole recording's line ends at its samples / 512 s, not at its window files' 10 s each.
 TEST(BandTables, WholeRecordingLineReadsAsNumbers) {
-    const SpanFigures all{{0, 15616}, false, 29, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
+    const SpanFigures all{{0, 15616}, false, 29, 0, {1, 2, 3, 4, 0, 10}, 0.5, 12.5};
     const std::vector<std::string> line = fields(wholeRecordingLine(all));
     EXPECT_EQ((std::vector<std::string>(line.begin(), line.begin() + 7)),
               (std::vector<std::string>{"n/a", "0", "30.5", "\"all\"", "0", "15616", "29"}));
     EXPECT_EQ(line.size(), fields(intervalHeader()).size());
-    EXPECT_EQ(fields(wholeRecordingLine(SpanFigures{{0, 15360}, false, 29, {}, 0, 0}))[2], "30");
+    EXPECT_EQ(fields(wholeRecordingLine(SpanFigures{{0, 15360}, false, 29, 0, {}, 0, 0}))[2], "30");
 }
 
 TEST(BandTables, IntervalsTableSitsBesideTheOutput) {
@@ -160,7 +169,7 @@ TEST(BandTablesJob, InterruptionLeavesThePreviousTables) {
     eegtest::writeSignalWindows(session, {{{10, 50}}, 0, 0}, {5120, 5120, 2000});
     eegtest::writeFile(session / "bands.tsv", "previous windows");
     eegtest::writeFile(session / "bands-intervals.tsv", "previous intervals");
-    const BandsRequest request{session, session / "bands.tsv", {session / "intervals.txt", false}};
+    const BandsRequest request{session, session / "bands.tsv", {session / "intervals.txt", false}, NO_REJECTION};
     watchForInterruption();
     std::raise(SIGINT);
     ::testing::internal::CaptureStderr();

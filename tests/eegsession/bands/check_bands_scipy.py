@@ -1,6 +1,6 @@
 """Checks an eegsession bands table against SciPy's Welch on the same samples.
 
-    check_bands_scipy.py SESSION_DIR BANDS_TSV INTERVALS_TSV [INTERVALS_FILE]
+    check_bands_scipy.py SESSION_DIR BANDS_TSV INTERVALS_TSV [INTERVALS_FILE] [--reject UV]
 
 Reads every window file of SESSION_DIR as the recorder wrote it (microvolts,
 a tab and 0), takes each line's nearest raw count times 0.2197265625 uV, and
@@ -8,8 +8,16 @@ recomputes every figure of every line of BANDS_TSV with scipy.signal.welch.
 A figure must agree to 1e-9 relative; a band under 1e-6 of its window's total
 to 1e-9 of that total. The intervals table is recomputed from SciPy's window
 figures and the intervals file's starts and ends (window k counted when
-start // 10 <= k < end // 10). Prints each disagreement and ends with 1 if any.
+start // 10 <= k < end // 10). With --reject, a segment whose peak to peak
+exceeds UV is left out here before Welch's average (the kept segments laid end
+to end without overlap, so their average is that of those very segments),
+segments counts those kept and segments_rejected those left out; the number
+of segments exactly at the limit is printed. With --median-ptp alone, prints
+the median peak to peak of the recording's segments (on the grid of 512
+samples, the windows laid end to end) and nothing else, for a test's limit.
+Prints each disagreement and ends with 1 if any.
 """
+import argparse
 import csv
 import os
 import sys
@@ -32,14 +40,26 @@ def power(freqs, density, low, high):
     return density[(freqs >= low) & (freqs < high)].sum() * 0.5
 
 
-def expected(x):
+REJECT = None
+AT_LIMIT = set()
+
+
+def expected(x, origin=0):
     figures = {"samples": len(x), "ptp_uv": float(x.max() - x.min())}
     if len(x) < 1024:
         figures["segments"] = 0
+        figures["segments_rejected"] = 0
         return figures
-    figures["segments"] = (len(x) - 1024) // 512 + 1
-    freqs, density = welch(x, fs=512, window="hann", nperseg=1024, noverlap=512,
-                           detrend="constant", scaling="density")
+    starts = range(0, len(x) - 1023, 512)
+    kept = [s for s in starts if REJECT is None or np.ptp(x[s:s + 1024]) <= REJECT]
+    if REJECT is not None:
+        AT_LIMIT.update(origin + s for s in starts if np.ptp(x[s:s + 1024]) == REJECT)
+    figures["segments"] = len(kept)
+    figures["segments_rejected"] = len(starts) - len(kept)
+    if not kept:
+        return figures
+    freqs, density = welch(np.concatenate([x[s:s + 1024] for s in kept]), fs=512, window="hann", nperseg=1024,
+                           noverlap=0, detrend="constant", scaling="density")
     for name, low, high in BANDS:
         figures[name] = power(freqs, density, low, high)
     for name, _, _ in BANDS[:5]:
@@ -68,7 +88,7 @@ def check_windows(session, table):
             if k != line:
                 print("line %d is window %d: the windows are out of order" % (line, k))
                 faults += 1
-            want = expected(window_samples(session, k))
+            want = expected(window_samples(session, k), (k - 1) * 5120)
             if int(row["onset_s"]) != (k - 1) * 10:
                 print("w%d onset_s: %s" % (k, row["onset_s"]))
                 faults += 1
@@ -90,7 +110,7 @@ def interval_records(path):
     return records
 
 
-def check_span(row, want, what, counts=("first_sample", "samples", "segments")):
+def check_span(row, want, what, counts=("first_sample", "samples", "segments", "segments_rejected")):
     faults = checked = 0
     for name in counts:
         if int(row[name]) != want[name]:
@@ -117,8 +137,8 @@ def check_span(row, want, what, counts=("first_sample", "samples", "segments")):
 def slice_figures(x, first, end):
     end = max(first, min(end, len(x)))
     if end == first:
-        return {"first_sample": first, "samples": 0, "segments": 0}
-    figures = expected(x[first:end])
+        return {"first_sample": first, "samples": 0, "segments": 0, "segments_rejected": 0}
+    figures = expected(x[first:end], first)
     figures["first_sample"] = first
     return figures
 
@@ -151,16 +171,32 @@ def check_intervals(table, records, x):
 
 
 def main():
-    session, windows_table, intervals_table = sys.argv[1:4]
-    records = interval_records(sys.argv[4] if len(sys.argv) > 4 else None)
+    global REJECT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("session")
+    parser.add_argument("windows_table")
+    parser.add_argument("intervals_table")
+    parser.add_argument("intervals_file", nargs="?")
+    parser.add_argument("--reject", type=float)
+    parser.add_argument("--median-ptp", action="store_true")
+    options = parser.parse_args()
+    REJECT = options.reject
+    session, windows_table, intervals_table = options.session, options.windows_table, options.intervals_table
+    records = interval_records(options.intervals_file)
     window_files = 0
     while os.path.exists(os.path.join(session, "window_files", "w%d" % (window_files + 1))):
         window_files += 1
-    faults, checked = check_windows(session, windows_table)
     x = np.concatenate([window_samples(session, k) for k in range(1, window_files + 1)])
+    if options.median_ptp:
+        ptps = sorted(float(np.ptp(x[s:s + 1024])) for s in range(0, len(x) - 1023, 512))
+        print(repr(ptps[len(ptps) // 2]))
+        return 0
+    faults, checked = check_windows(session, windows_table)
     more_faults, more_checked = check_intervals(intervals_table, records, x)
     faults += more_faults
     checked += more_checked
+    if REJECT is not None:
+        print("%d segments at exactly the limit" % len(AT_LIMIT))
     print("%d figures checked, %d differ" % (checked, faults))
     return 1 if faults or checked == 0 else 0
 

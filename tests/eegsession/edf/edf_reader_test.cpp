@@ -112,6 +112,52 @@ TEST(EdfReader, TellsEdfPlusDFromContinuous) {
     }
 }
 
+// BDF as another tool writes it: 24-bit samples (their extremes and the
+// sign bit among them), its 0xFF BIOSEMI version, BDF+D told apart.
+TEST(EdfReader, ReadsBdfsTwentyFourBitSamples) {
+    const auto extremes = [](long long index) {
+        const std::int16_t values[] = {-32768, 32767, -1, 0, 1, 12345, -12345};
+        return values[index % 7];
+    };
+    eegtest::ForeignEdf bdf{"24BIT",
+                            "0.5",
+                            4,
+                            {{"ECG", "mV", "-5", "5", -2048, 2047, 64, slow},
+                             {"EEG Fz", "uV", "-262144", "262143", -8388608, 8388607, 125, extremes},
+                             {"Resp", "", "0", "1", 0, 1, 3, slow}}};
+    const fs::path path = eegtest::freshFolder() / "other.bdf";
+    eegtest::writeFile(path, eegtest::foreignBdfBytes(bdf));
+    const EdfFileHeader header = readEdfHeader(path);
+    EXPECT_EQ(header.bytesPerSample, 3);
+    EXPECT_EQ(header.recordBytes, 3 * (64 + 125 + 3));
+    EXPECT_FALSE(isDiscontinuous(header));
+    for (int s = 0; s < 3; ++s) {
+        const eegtest::ForeignSignal& signal = bdf.signals[static_cast<std::size_t>(s)];
+        std::vector<double> values;
+        readEdfSignal(path, header, s, &values);
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(4 * signal.samplesPerRecord));
+        const double pmin = std::strtod(signal.physicalMinimum.c_str(), nullptr);
+        const double pmax = std::strtod(signal.physicalMaximum.c_str(), nullptr);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const double digital = static_cast<double>(eegtest::bdfSample(signal, static_cast<long long>(k)));
+            const double expected =
+                pmin + (digital - signal.digitalMinimum) * (pmax - pmin) / (signal.digitalMaximum - signal.digitalMinimum);
+            ASSERT_NEAR(values[k], expected, 1e-9 * std::abs(expected) + 1e-9) << signal.label << " sample " << k;
+        }
+    }
+    bdf.reserved = "BDF+D";
+    eegtest::writeFile(path, eegtest::foreignBdfBytes(bdf));
+    EXPECT_TRUE(isDiscontinuous(readEdfHeader(path)));
+    bdf.signals[1].digitalMinimum = -8388609;
+    eegtest::writeFile(path, eegtest::foreignBdfBytes(bdf));
+    try {
+        readEdfHeader(path);
+        ADD_FAILURE() << "a digital range beyond 24 bits was read";
+    } catch (const SessionError& error) {
+        EXPECT_NE(std::string(error.what()).find("are no range of 24-bit samples"), std::string::npos) << error.what();
+    }
+}
+
 struct BrokenEdf {
     const char* what;
     std::function<void(std::string*)> spoil;
@@ -143,7 +189,9 @@ std::vector<BrokenEdf> brokenFiles() {
         {"short main header", [](std::string* b) { b->resize(255); }, "holds 255 bytes, fewer than the 256"},
         {"short signal headers", [](std::string* b) { b->resize(900); },
          "holds 900 bytes, fewer than the 1024 of the header of its 3 signals"},
-        {"not version 0", fieldHolds(0, 8, "\xFF" "BIOSEMI"), "the header's version"},
+        {"not version 0", fieldHolds(0, 8, "1"), "the header's version '1' is not EDF's 0 nor BDF's 0xFF BIOSEMI"},
+        {"EDF with 24-bit digital values", fieldHolds(256 + 3 * 120, 8, "-8388608"),
+         "signal 1 digital minimum and maximum '-8388608 2047' are no range of 16-bit samples"},
         {"letters in the signal count", fieldHolds(252, 4, "3a"), "the header's number of signals '3a' is not a whole number"},
         {"no signals", fieldHolds(252, 4, "0"), "the header's number of signals '0' is not at least 1"},
         {"header size wrong", fieldHolds(184, 8, "768"),

@@ -78,7 +78,7 @@ void closeWithADrop(std::size_t k, const fs::path& folder) {
 std::set<std::string> conditionsOf(const Table& study, const std::string& subject) {
     std::set<std::string> conditions;
     for (std::size_t r = 1; r < study.size(); ++r) {
-        if (study[r][0] == "sub-" + subject) conditions.insert(study[r][4]);
+        if (study[r][0] == "sub-" + subject) conditions.insert(named(study, r)["condition"]);
     }
     return conditions;
 }
@@ -91,10 +91,15 @@ class StudyAgainstTheSessionsTools : public ::testing::Test {
         const eegtest::VerbOutcome run = eegtest::runVerbIn(EEGSESSION_PROGRAM, root_, {"study", "dataset"});
         ASSERT_EQ(run.status, 0) << run.err;
         study_ = tableOf(readFile(root_ / "dataset" / "derivatives" / "eegsession-study" / "study.tsv"));
+        const eegtest::VerbOutcome asReport =
+            eegtest::runVerbIn(EEGSESSION_PROGRAM, root_, {"study", "dataset", "--report-rule", "-o", "report"});
+        ASSERT_EQ(asReport.status, 0) << asReport.err;
+        reportRule_ = tableOf(readFile(root_ / "report" / "study.tsv"));
     }
     fs::path session(std::size_t k) const { return root_ / ("session" + std::to_string(k + 1)); }
     fs::path root_;
     Table study_;
+    Table reportRule_;  // the markers counted as the analyser's report counts them
 };
 
 TEST_F(StudyAgainstTheSessionsTools, OneIntervalIsItsLineOfTheBandsIntervalsTable) {
@@ -126,15 +131,16 @@ TEST_F(StudyAgainstTheSessionsTools, OneIntervalIsItsLineOfTheBandsIntervalsTabl
     EXPECT_NE(events.find("30\t0\tdropped\t5\n"), std::string::npos) << events;
 }
 
-// The report's columns: Desc, Length, Invalid, Low, Middle, High; a line the
-// analyser could not judge has -2 in its shares and is not compared.
+// With --report-rule, against the report's columns: Desc, Length, Invalid,
+// Low, Middle, High; a line the analyser could not judge has -2 in its
+// shares and is not compared.
 TEST_F(StudyAgainstTheSessionsTools, TavFiguresAreTheReportsLineWhereTheAnalyserEntersTheInterval) {
     std::set<std::string> compared;
     for (std::size_t k = 0; k < sessions().size(); ++k) {
         const eegtest::RunResult report = eegtest::runProgram(BANDSTATS_EXE, session(k), "\n\n6\n\n\n\n");
         ASSERT_EQ(report.status, 0);
         const Table lines = tableOf(readFile(session(k) / "TAV_statistics.txt"));
-        const auto rows = singleIntervalRows(study_, sessions()[k].subject);
+        const auto rows = singleIntervalRows(reportRule_, sessions()[k].subject);
         for (std::size_t l = 2; l < lines.size() && !lines[l][0].empty(); ++l) {
             const std::string description = lines[l][1].substr(0, lines[l][1].find_last_not_of(' ') + 1);
             for (auto row : rows) {

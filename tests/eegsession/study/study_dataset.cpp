@@ -75,10 +75,10 @@ void makeDataset(const fs::path& program, const fs::path& work, const fs::path& 
 }
 
 void addForeignRecording(const fs::path& dataset, const std::string& subject, const ForeignEdf& edf,
-                         const std::string& channels, const std::string& events) {
+                         const std::string& channels, const std::string& events, bool bdf, const std::string& task) {
     const fs::path folder = dataset / ("sub-" + subject) / "eeg";
-    const std::string base = "sub-" + subject + "_task-rest";
-    writeMakingFolders(folder / (base + "_eeg.edf"), foreignEdfBytes(edf));
+    const std::string base = "sub-" + subject + "_task-" + task;
+    writeMakingFolders(folder / (base + (bdf ? "_eeg.bdf" : "_eeg.edf")), bdf ? foreignBdfBytes(edf) : foreignEdfBytes(edf));
     writeFile(folder / (base + "_channels.tsv"), "name\ttype\tunits\n" + channels);
     writeFile(folder / (base + "_events.tsv"), "onset\tduration\ttrial_type\n" + events);
 }

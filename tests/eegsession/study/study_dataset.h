@@ -45,9 +45,11 @@ void makeDataset(const std::filesystem::path& program, const std::filesystem::pa
 extern const char* const SHARED_PARTICIPANTS;
 
 // Puts another tool's recording into the dataset as sub-<subject>/eeg with
-// its channels table (`channels`: TSV rows after the header) and events table.
+// its channels table (`channels`: TSV rows after the header) and events table
+// (rows after "onset, duration, trial_type"), as EDF or BDF, of the task.
 void addForeignRecording(const std::filesystem::path& dataset, const std::string& subject,
-                         const ForeignEdf& edf, const std::string& channels, const std::string& events);
+                         const ForeignEdf& edf, const std::string& channels, const std::string& events,
+                         bool bdf = false, const std::string& task = "rest");
 
 // Cells another tool or a hostile hand put into the shared study: formulas
 // and a lone CR in participants.tsv (with a Windows-1252 byte), a condition

@@ -29,7 +29,7 @@ class IntervalSamples : public ::testing::TestWithParam<SamplesCase> {};
 
 TEST_P(IntervalSamples, AreThoseWhoseTimesLieInside) {
     const SamplesCase& c = GetParam();
-    const SampleSpan span = intervalSamples(EventSpan{c.onset, c.duration}, c.recording);
+    const SampleSpan span = intervalSamples(EventSpan{c.onset, c.duration}, c.recording, 512);
     EXPECT_EQ(span.first, c.first);
     EXPECT_EQ(span.end, c.end);
 }
@@ -54,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MarkersCase {
     const char* what;
+    MarkerRule rule;
     double onset;
     double duration;
     long long first;
@@ -64,19 +65,30 @@ void PrintTo(const MarkersCase& c, std::ostream* out) { *out << c.what; }
 
 class IntervalMarkers : public ::testing::TestWithParam<MarkersCase> {};
 
-TEST_P(IntervalMarkers, AreTheOrdinalsTheAnalyserCounts) {
+// Marker k covers [(k - 1) * 10, k * 10) s: inside an interval when all its
+// 10 s are, or as the analyser's report counts, from start / 10 to end / 10.
+TEST_P(IntervalMarkers, AreThoseOfTheRule) {
     const MarkersCase& c = GetParam();
-    const MarkerSpan span = intervalMarkers(EventSpan{c.onset, c.duration});
+    const MarkerSpan span = intervalMarkers(EventSpan{c.onset, c.duration}, c.rule);
     EXPECT_EQ(span.first, c.first);
     EXPECT_EQ(span.end, c.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IntervalMarkers,
-                         ::testing::Values(MarkersCase{"from zero", 0, 40, 0, 4},
-                                           MarkersCase{"inside one marker", 35, 10, 3, 4},
-                                           MarkersCase{"before the start", -20, 35, -2, 1},
-                                           MarkersCase{"fractions dropped", 9.9, 10.2, 0, 2},
-                                           MarkersCase{"huge", 1e20, 10, 214748364, 214748364}),
+                         ::testing::Values(MarkersCase{"report from zero", AS_THE_REPORT, 0, 40, 0, 4},
+                                           MarkersCase{"report inside one marker", AS_THE_REPORT, 35, 10, 3, 4},
+                                           MarkersCase{"report before the start", AS_THE_REPORT, -20, 35, -2, 1},
+                                           MarkersCase{"report fractions dropped", AS_THE_REPORT, 9.9, 10.2, 0, 2},
+                                           MarkersCase{"report huge", AS_THE_REPORT, 1e20, 10, 214748364, 214748364},
+                                           MarkersCase{"inside from zero", INSIDE_INTERVAL, 0, 40, 1, 5},
+                                           MarkersCase{"inside on the edges", INSIDE_INTERVAL, 30, 30, 4, 7},
+                                           MarkersCase{"inside none whole", INSIDE_INTERVAL, 35, 10, 5, 5},
+                                           MarkersCase{"inside a hair short", INSIDE_INTERVAL, 30, 19.999, 4, 5},
+                                           MarkersCase{"inside a hair late", INSIDE_INTERVAL, 30.001, 30, 5, 7},
+                                           MarkersCase{"inside before the start", INSIDE_INTERVAL, -20, 35, 1, 2},
+                                           MarkersCase{"inside fractions", INSIDE_INTERVAL, 9.9, 20.2, 2, 4},
+                                           MarkersCase{"inside huge", INSIDE_INTERVAL, 1e20, 10, 214748366,
+                                                       214748366}),
                          NameByWhat());
 
 std::vector<double> noise(long long samples) {
@@ -100,9 +112,9 @@ TEST(ConditionFigures, PoolsTheSegmentsOfAllIntervals) {
     WelchEstimator estimator;
     const std::vector<EventSpan> a = {{2, 20}};
     const std::vector<EventSpan> b = {{50, 70}};
-    const ConditionFigures one = conditionFigures("a", a, samples, {}, DEFAULTS, &estimator);
-    const ConditionFigures other = conditionFigures("b", b, samples, {}, DEFAULTS, &estimator);
-    const ConditionFigures both = conditionFigures("ab", {a[0], b[0]}, samples, {}, DEFAULTS, &estimator);
+    const ConditionFigures one = conditionFigures("a", a, samples, {}, DEFAULTS, AS_THE_REPORT, &estimator);
+    const ConditionFigures other = conditionFigures("b", b, samples, {}, DEFAULTS, AS_THE_REPORT, &estimator);
+    const ConditionFigures both = conditionFigures("ab", {a[0], b[0]}, samples, {}, DEFAULTS, AS_THE_REPORT, &estimator);
     EXPECT_EQ(one.segments, 19);
     EXPECT_EQ(other.segments, segmentsIn(60000 - 25600));
     EXPECT_EQ(both.segments, one.segments + other.segments);
@@ -130,10 +142,10 @@ TEST(ConditionFigures, OneIntervalIsTheBandsVerbsEstimateExactly) {
     }
     WelchEstimator estimator;
     for (const EventSpan& span : {EventSpan{3, 40}, EventSpan{0, 78.125}, EventSpan{60, 30}}) {
-        const SampleSpan samples = intervalSamples(span, static_cast<long long>(counts.size()));
+        const SampleSpan samples = intervalSamples(span, static_cast<long long>(counts.size()), 512);
         Spectrum spectrum;
         estimator.estimate(counts.data() + samples.first, static_cast<int>(samples.end - samples.first), &spectrum);
-        const ConditionFigures figures = conditionFigures("c", {span}, microvolts, {}, DEFAULTS, &estimator);
+        const ConditionFigures figures = conditionFigures("c", {span}, microvolts, {}, DEFAULTS, AS_THE_REPORT, &estimator);
         EXPECT_EQ(figures.segments, spectrum.segments);
         for (int b = 0; b < BAND_COUNT; ++b) {
             EXPECT_EQ(figures.power[b], bandPower(spectrum, BANDS[b].lowHz, BANDS[b].highHz)) << BANDS[b].name;
@@ -145,7 +157,7 @@ TEST(ConditionFigures, OneIntervalIsTheBandsVerbsEstimateExactly) {
 TEST(ConditionFigures, TooShortForASegmentHasNone) {
     WelchEstimator estimator;
     const ConditionFigures figures =
-        conditionFigures("a", {{0, 1.99}, {5, 1}}, noise(10000), {}, DEFAULTS, &estimator);
+        conditionFigures("a", {{0, 1.99}, {5, 1}}, noise(10000), {}, DEFAULTS, AS_THE_REPORT, &estimator);
     EXPECT_EQ(figures.segments, 0);
     EXPECT_EQ(figures.samples, 1019 + 512);
 }
@@ -157,15 +169,35 @@ TEST(ConditionFigures, TalliesTheMarkersOfEachInterval) {
                                               {5, 1.0f / 3.0f}, {6, 0.7f}, {7, -1.5f}};
     WelchEstimator estimator;
     const ConditionFigures figures =
-        conditionFigures("a", {{0, 40}, {35, 25}}, noise(100), markers, DEFAULTS, &estimator);
+        conditionFigures("a", {{0, 40}, {35, 25}}, noise(100), markers, DEFAULTS, AS_THE_REPORT, &estimator);
     EXPECT_EQ(figures.tally.markers, 6);
     EXPECT_EQ(figures.tally.invalid, 1);
     EXPECT_EQ(figures.tally.low, 1);
     EXPECT_EQ(figures.tally.middle, 3);  // 0.5 twice and 1/3 in single precision
     EXPECT_EQ(figures.tally.high, 1);
-    const ConditionFigures late = conditionFigures("b", {{70, 10}}, noise(100), markers, DEFAULTS, &estimator);
+    const ConditionFigures late = conditionFigures("b", {{70, 10}}, noise(100), markers, DEFAULTS, AS_THE_REPORT, &estimator);
     EXPECT_EQ(late.tally.markers, 1);
     EXPECT_EQ(late.tally.low + late.tally.middle + late.tally.high, 0) << "-1.5 is in no band";
+}
+
+// Inside the intervals, 0-40 s holds markers 1-4 and 35-60 s markers 5-6:
+// the marker of 30-40 s is not counted for the interval that starts at 35 s.
+TEST(ConditionFigures, TalliesTheMarkersInsideEachInterval) {
+    const std::vector<StudyMarker> markers = {{1, 0.1f}, {2, -2.0f}, {3, 0.5f}, {4, 0.9f},
+                                              {5, 1.0f / 3.0f}, {6, 0.7f}, {7, -1.5f}};
+    WelchEstimator estimator;
+    const ConditionFigures figures =
+        conditionFigures("a", {{0, 40}, {35, 25}}, noise(100), markers, DEFAULTS, INSIDE_INTERVAL, &estimator);
+    EXPECT_EQ(figures.tally.markers, 6);
+    EXPECT_EQ(figures.tally.invalid, 1);
+    EXPECT_EQ(figures.tally.low, 1);
+    EXPECT_EQ(figures.tally.middle, 2);  // 0.5 and 1/3 in single precision
+    EXPECT_EQ(figures.tally.high, 2);    // 0.9 and 0.7
+    EXPECT_EQ(figures.firstOnset, 0.0);
+    const ConditionFigures late =
+        conditionFigures("b", {{75, 10}, {62, 5}}, noise(100), markers, DEFAULTS, INSIDE_INTERVAL, &estimator);
+    EXPECT_EQ(late.tally.markers, 0) << "no marker's 10 s lie inside 75-85 s or 62-67 s";
+    EXPECT_EQ(late.firstOnset, 62.0);
 }
 
 TEST(TavShares, AreTheReportsPercentagesOfTheValidMarkers) {
@@ -197,6 +229,28 @@ TEST(SubjectStatistics, StudentQuantilesOfTheTables) {
     for (const auto& row : table) {
         EXPECT_NEAR(studentQuantile(row.p, row.df), row.t, 1e-9 * (1.0 + std::fabs(row.t))) << row.df;
     }
+}
+
+// Per subject the condition minus the first, over those with both: by hand,
+// differences 0.1, 0.3, 0.2 (the fourth subject lacks one, the fifth both).
+TEST(SubjectStatistics, PairedDifferenceOverSubjectsWithBoth) {
+    const double nan = std::nan("");
+    const PairedDifference d = pairedDifference({0.5, 0.4, 0.2, 0.3, nan}, {0.6, 0.7, 0.4, nan, nan});
+    EXPECT_EQ(d.subjects, 3);
+    EXPECT_NEAR(d.mean, 0.2, 1e-15);
+    const double sd = 0.1;  // sqrt(((-0.1)^2 + 0.1^2 + 0) / 2)
+    const double half = 4.302652729749464 * sd / std::sqrt(3.0);
+    EXPECT_NEAR(d.low, 0.2 - half, 1e-12);
+    EXPECT_NEAR(d.high, 0.2 + half, 1e-12);
+    EXPECT_TRUE(d.hasInterval);
+    ASSERT_TRUE(d.hasDz);
+    EXPECT_NEAR(d.dz, 2.0, 1e-12);
+    const PairedDifference one = pairedDifference({0.5, nan}, {0.7, 0.1});
+    EXPECT_EQ(one.subjects, 1);
+    EXPECT_NEAR(one.mean, 0.2, 1e-15);
+    EXPECT_FALSE(one.hasInterval);
+    EXPECT_FALSE(one.hasDz);
+    EXPECT_FALSE(pairedDifference({1, 2}, {2, 3}).hasDz) << "differences that do not vary have no d_z";
 }
 
 TEST(SubjectStatistics, MeanSdAndConfidenceInterval) {

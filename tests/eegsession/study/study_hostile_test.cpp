@@ -26,7 +26,8 @@ using eegtest::writeFile;
 
 const char* const OUTPUT = "derivatives/eegsession-study";
 const long long MEMORY_BOUND = 100LL << 20;
-const char* const FOUR_FILES[] = {"dataset_description.json", "study.tsv", "study.json", "study.html"};
+const char* const STUDY_FILES[] = {"dataset_description.json", "study.tsv",  "study.json",
+                                   "study-differences.tsv",    "study-differences.json", "study.html"};
 
 class HostileStudy : public ::testing::Test {
   protected:
@@ -44,9 +45,9 @@ class HostileStudy : public ::testing::Test {
         return eegtest::runMeasured(EEGSESSION_PROGRAM, root_, arguments);
     }
     std::string output(const std::string& name) const { return readFile(dataset_ / OUTPUT / name); }
-    std::map<std::string, std::string> fourFiles() const {
+    std::map<std::string, std::string> studyFiles() const {
         std::map<std::string, std::string> files;
-        for (const char* name : FOUR_FILES) files[name] = output(name);
+        for (const char* name : STUDY_FILES) files[name] = output(name);
         return files;
     }
     fs::path root_;
@@ -59,11 +60,11 @@ void expectWithinMemory(const eegtest::MeasuredRun& run, const std::string& what
     std::printf("%s: peak %lld kB\n", what.c_str(), run.peakBytes / 1024);
 }
 
-// What the folder holds besides the four files: nothing, once a run has ended.
+// What the folder holds besides the six files: nothing, once a run has ended.
 void expectNothingElse(const fs::path& folder) {
     for (const auto& file : eegtest::datasetFiles(folder)) {
         bool known = false;
-        for (const char* name : FOUR_FILES) known = known || file.first == name;
+        for (const char* name : STUDY_FILES) known = known || file.first == name;
         EXPECT_TRUE(known) << folder << " holds " << file.first;
     }
 }
@@ -107,7 +108,7 @@ TEST_F(HostileStudy, FiveEqualSubjectsGiveAPageWithAFewTicks) {
     ASSERT_EQ(run.status, 0) << run.err;
     expectWithinMemory(run, "five equal subjects");
     const auto charts = ticksPerChart(output("study.html"));
-    ASSERT_EQ(charts.size(), 4u);
+    ASSERT_EQ(charts.size(), 7u) << "three shares, three log10 powers and high_pct";
     for (const std::vector<std::string>& labels : charts) {
         EXPECT_GE(labels.size(), 2u);
         EXPECT_LE(labels.size(), 12u);
@@ -278,13 +279,13 @@ TEST_F(HostileStudy, RangesBeyondAnyDoubleAreRefusedWithTheField) {
     }
 }
 
-// A file of the four that cannot be replaced (a folder stands in its place):
+// A file of the six that cannot be replaced (a folder stands in its place):
 // the run fails and the other three stay as they were.
 TEST_F(HostileStudy, AFailedWriteOfAnyFileLeavesAllFourOld) {
     makeShared();
     ASSERT_EQ(study({"--high", "0.6"}).status, 0);
-    const auto old = fourFiles();
-    for (const char* blocked : FOUR_FILES) {
+    const auto old = studyFiles();
+    for (const char* blocked : STUDY_FILES) {
         const fs::path target = dataset_ / OUTPUT / blocked;
         fs::rename(target, root_ / "aside");
         eegtest::writeMakingFolders(target / "in the way", "x");
@@ -294,7 +295,7 @@ TEST_F(HostileStudy, AFailedWriteOfAnyFileLeavesAllFourOld) {
             << run.err;
         fs::remove_all(target);
         fs::rename(root_ / "aside", target);
-        EXPECT_TRUE(fourFiles() == old) << blocked << ": a file of the four changed";
+        EXPECT_TRUE(studyFiles() == old) << blocked << ": a file of the six changed";
         expectNothingElse(dataset_ / OUTPUT);
     }
 }
@@ -304,7 +305,7 @@ TEST_F(HostileStudy, AFailedWriteOfAnyFileLeavesAllFourOld) {
 TEST_F(HostileStudy, AKilledRunLeavesTheOldFilesAndTheNextClearsWhatItLeft) {
     makeShared();
     ASSERT_EQ(study({"--high", "0.6"}).status, 0);
-    const auto old = fourFiles();
+    const auto old = studyFiles();
     writeFile(root_ / "input.txt", "");
     fs::create_directories(root_ / "console" / "run");
     eegtest::StartedProgram run = eegtest::startProgram(EEGSESSION_PROGRAM, root_ / "console" / "run",
@@ -314,10 +315,10 @@ TEST_F(HostileStudy, AKilledRunLeavesTheOldFilesAndTheNextClearsWhatItLeft) {
                                  std::chrono::seconds(20)));
     const eegtest::RunResult killed = eegtest::waitForProgram(run, std::chrono::milliseconds(0));
     EXPECT_GE(killed.status, 1000) << "it ended before the kill";
-    EXPECT_TRUE(fourFiles() == old) << "a file of the killed run is seen";
+    EXPECT_TRUE(studyFiles() == old) << "a file of the killed run is seen";
     const eegtest::MeasuredRun next = study({"--high", "0.7"});
     EXPECT_EQ(next.status, 0) << next.err;
-    EXPECT_TRUE(fourFiles() != old);
+    EXPECT_TRUE(studyFiles() != old);
     expectNothingElse(dataset_ / OUTPUT);
 }
 
@@ -333,7 +334,7 @@ TEST_F(HostileStudy, TwoRunsAtOnceNeverMixTheirFiles) {
     std::map<std::string, std::map<std::string, std::string>> expected;
     for (const char* high : {"0.6", "0.7"}) {
         ASSERT_EQ(study({"--high", high}).status, 0);
-        expected[high] = fourFiles();
+        expected[high] = studyFiles();
     }
     ASSERT_TRUE(expected["0.6"]["study.tsv"] != expected["0.7"]["study.tsv"]);
     ASSERT_TRUE(expected["0.6"]["study.html"] != expected["0.7"]["study.html"]);
@@ -359,7 +360,7 @@ TEST_F(HostileStudy, TwoRunsAtOnceNeverMixTheirFiles) {
             }
         }
         EXPECT_GE(done, 1) << "round " << round;
-        const auto files = fourFiles();
+        const auto files = studyFiles();
         ASSERT_TRUE(files == expected["0.6"] || files == expected["0.7"]) << "round " << round << " mixed its files";
         expectNothingElse(dataset_ / OUTPUT);
     }

@@ -47,7 +47,8 @@ class StudyRun : public ::testing::Test {
 };
 
 const char* const HEADER =
-    "participant_id\tsession\ttask\trun\tcondition\tintervals\tseconds\tsegments\tdelta\ttheta\talpha\tbeta\t"
+    "participant_id\tsession\ttask\trun\tsampling_frequency\tcondition\tintervals\tseconds\tsegments\t"
+    "segments_rejected\tdelta\ttheta\talpha\tbeta\t"
     "gamma\ttotal\trel_delta\trel_theta\trel_alpha\trel_beta\trel_gamma\tmains\tmarkers\tinvalid\tlow_pct\t"
     "middle_pct\thigh_pct\tage\tgroup\thandedness";
 
@@ -70,11 +71,12 @@ TEST_F(StudyRun, WritesOneRowPerRecordingAndConditionWithTheSubjectsColumns) {
         {"sub-02", "n/a", "rest", "1", "eyes closed", "1", "60", "59", "6", "27", "patient", "L"},
         {"sub-02", "n/a", "rest", "1", "eyes open", "1", "70", "69", "7", "27", "patient", "L"},
         // Cut at the end of the signal, not of the EDF's last record.
-        {"sub-02", "n/a", "rest", "2", "arithmetic", "1", "55.859375", "54", "7", "27", "patient", "L"},
-        {"sub-02", "n/a", "rest", "2", "eyes closed", "1", "75", "74", "6", "27", "patient", "L"},
-        {"sub-02", "n/a", "rest", "2", "eyes open", "1", "65", "64", "7", "27", "patient", "L"},
-        {"sub-03", "a", "rest", "n/a", "eyes closed", "1", "70", "69", "7", "n/a", "control", "R"},
-        {"sub-03", "a", "rest", "n/a", "eyes open", "1", "80", "79", "8", "n/a", "control", "R"},
+        // Markers whose 10 s lie inside: 140-300 s counts 15-20, not the 14th of 130-140 s.
+        {"sub-02", "n/a", "rest", "2", "arithmetic", "1", "55.859375", "54", "6", "27", "patient", "L"},
+        {"sub-02", "n/a", "rest", "2", "eyes closed", "1", "75", "74", "7", "27", "patient", "L"},
+        {"sub-02", "n/a", "rest", "2", "eyes open", "1", "65", "64", "6", "27", "patient", "L"},
+        {"sub-03", "ses-a", "rest", "n/a", "eyes closed", "1", "70", "69", "7", "n/a", "control", "R"},
+        {"sub-03", "ses-a", "rest", "n/a", "eyes open", "1", "80", "79", "8", "n/a", "control", "R"},
     };
     for (std::size_t r = 0; r < expected.size(); ++r) {
         auto cells = named(table, r + 1);
@@ -95,10 +97,12 @@ TEST_F(StudyRun, WritesOneRowPerRecordingAndConditionWithTheSubjectsColumns) {
 TEST_F(StudyRun, WritesTheSameBytesOnEverySystem) {
     const eegtest::VerbOutcome run = study();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(eegtest::digestOf(output("study.tsv")), "5a115717385a9671");
-    EXPECT_EQ(eegtest::digestOf(output("study.json")), "bc5a6e192bf1a774");
-    EXPECT_EQ(eegtest::digestOf(output("study.html")), "e7e906e1356f7191");
+    EXPECT_EQ(eegtest::digestOf(output("study.tsv")), "e5129d5f1d47163c");
+    EXPECT_EQ(eegtest::digestOf(output("study.json")), "a8192a8f2bf28518");
+    EXPECT_EQ(eegtest::digestOf(output("study.html")), "3278a12932c53911");
     EXPECT_EQ(eegtest::digestOf(output("dataset_description.json")), "1028bb3e218c78ad");
+    EXPECT_EQ(eegtest::digestOf(output("study-differences.tsv")), "e103c7af61c5ed39");
+    EXPECT_EQ(eegtest::digestOf(output("study-differences.json")), "fbdf359be2db5dae");
 }
 
 TEST_F(StudyRun, DashOWritesTheSameTableElsewhereAndNamesTheDataset) {
@@ -138,7 +142,7 @@ TEST_F(StudyRun, ThresholdsFromTheCommandLine) {
 // The analyser's own report on the session: where it enters an interval, the
 // interval's shares rounded as it rounds them are its line's.
 TEST_F(StudyRun, EveryTavShareIsTheSessionsReportRounded) {
-    ASSERT_EQ(study().status, 0);
+    ASSERT_EQ(study({"--report-rule"}).status, 0);
     const auto table = tableOf(output("study.tsv"));
     const auto sessions = eegtest::sharedStudySessions();
     int compared = 0;
@@ -218,19 +222,20 @@ std::vector<ForeignCase> foreignCases() {
     return {
         {"several signals in millivolts", otherTool("", 512, "1", 60), OTHER_CHANNELS, {}, 0, ""},
         {"EDF+C in records of 2 s", otherTool("EDF+C", 1024, "2", 30), OTHER_CHANNELS, {}, 0, ""},
-        {"256 Hz", otherTool("", 256, "1", 60), OTHER_CHANNELS, {}, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Fz' samples at 256 Hz, not 512; skipped\n"},
+        {"256 Hz", otherTool("", 256, "1", 60), OTHER_CHANNELS, {}, 0, ""},
+        {"250 Hz in records of 0.2 s", otherTool("", 50, "0.2", 300), OTHER_CHANNELS, {}, 0, ""},
         {"EDF+D", otherTool("EDF+D", 512, "1", 60), OTHER_CHANNELS, {}, 0,
          "eegsession: note: " + name + ": it is EDF+D, whose records do not follow one another; skipped\n"},
         {"no channel typed EEG", otherTool("", 512, "1", 60), "ECG\tECG\tmV\nFz\tEOG\tmV\n", {}, 0,
          "eegsession: note: " + name + ": its channels table types no channel as EEG; skipped\n"},
         {"EEG channel missing from the file", otherTool("", 512, "1", 60), "Cz\tEEG\tuV\n", {}, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Cz' is none of the EDF file's signals; skipped\n"},
+         "eegsession: note: " + name + ": its EEG channel 'Cz' is none of the file's signals; skipped\n"},
         {"the EEG channel at 3 Hz", otherTool("", 512, "1", 60), "ECG\tECG\tmV\nResp\tEEG\tn/a\n", {}, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Resp' samples at 3 Hz, not 512; skipped\n"},
+         "eegsession: note: " + name + ": its channel 'Resp' samples at 3 Hz, whose Nyquist frequency of 1.5 Hz is "
+         "not above the bands' 45 Hz; skipped\n"},
         {"no unit of voltage", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "degC    "); }, 0,
-         "eegsession: note: " + name + ": its EEG channel 'Fz' is in 'degC', which is no unit of voltage; skipped\n"},
+         "eegsession: note: " + name + ": its channel 'Fz' is in 'degC', which is no unit of voltage; skipped\n"},
         // Microvolts as a Latin-1 tool writes them (byte 0xB5), as UTF-8 and in ASCII.
         {"microvolts with a Latin-1 micro sign", otherTool("", 512, "1", 60), OTHER_CHANNELS,
          [](std::string* bytes) { bytes->replace(256 + 3 * (16 + 80) + 8, 8, "\xB5V      "); }, 0, ""},
@@ -311,11 +316,11 @@ TEST_F(StudyRun, ASkippedRecordingsReasonIsEscapedOnThePage) {
     eegtest::addForeignRecording(dataset_, "04", otherTool("", 512, "1", 60), "<b>&\tEEG\tuV\n", OTHER_EVENTS);
     const eegtest::VerbOutcome run = study();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("its EEG channel '<b>&' is none of the EDF file's signals; skipped"),
+    EXPECT_NE(run.err.find("its EEG channel '<b>&' is none of the file's signals; skipped"),
               std::string::npos) << run.err;
     const std::string page = output("study.html");
     EXPECT_NE(page.find("<li>sub-04/eeg/sub-04_task-rest_eeg.edf: its EEG channel &#39;&lt;b&gt;&amp;&#39; is "
-                        "none of the EDF file&#39;s signals</li>"),
+                        "none of the file&#39;s signals</li>"),
               std::string::npos) << page;
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_EQ(page.find("<b>&"), std::string::npos);
@@ -372,6 +377,12 @@ std::vector<BadStudy> badStudies() {
          {"study", "dataset"}, 1, "participants.json: is not a JSON object in UTF-8\n"},
         {"-o naming a file", [](const fs::path& d) { writeFile(d.parent_path() / "taken", "mine"); },
          {"study", "dataset", "-o", "taken"}, 1, "eegsession: taken: cannot be made a folder"},
+        {"a rejection limit below 0", [](const fs::path&) {}, {"study", "dataset", "--reject", "-150"}, 2,
+         "eegsession: --reject '-150' is not a positive number of microvolts\nTry 'eegsession study --help'.\n"},
+        {"an empty channel", [](const fs::path&) {}, {"study", "dataset", "--channel", ""}, 2,
+         "eegsession: option '--channel' needs a value\n"},
+        {"an empty name in the order", [](const fs::path&) {}, {"study", "dataset", "--order", "eyes open,,rest"}, 2,
+         "eegsession: --order 'eyes open,,rest' holds an empty name\n"},
         {"two datasets", [](const fs::path&) {}, {"study", "dataset", "other"}, 2,
          "eegsession: more than one DATASET: 'other'\nTry 'eegsession study --help'.\n"},
     };
@@ -409,7 +420,7 @@ TEST_F(StudyRun, ParticipantsColumnsNamedAsOursAreLeftOutWithANote) {
                                          ": column 'condition' has the name of one of the study's own; left out\n"));
     const auto rows = tableOf(output("study.tsv"));
     EXPECT_EQ(rows[0].back(), "age");
-    EXPECT_EQ(rows[0].size(), 26u);
+    EXPECT_EQ(rows[0].size(), 28u);
     EXPECT_EQ(named(rows, 1)["run"], "n/a");
     EXPECT_EQ(named(rows, 1)["age"], "34");
 }
@@ -457,28 +468,40 @@ TEST_F(StudyRun, EventsWithoutATrialTypeAreNamedInANote) {
 // BIDS allows EEG in other formats too; a laboratory that has some should
 // hear that they were left out, not find them missing.
 TEST_F(StudyRun, RecordingsInOtherFormatsAreSkippedWithANote) {
-    for (const char* file : {"sub-05/eeg/sub-05_task-rest_eeg.bdf", "sub-06/eeg/sub-06_task-rest_eeg.vhdr",
+    for (const char* file : {"sub-06/eeg/sub-06_task-rest_eeg.vhdr",
                              "sub-06/eeg/sub-06_task-rest_eeg.eeg", "sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set"}) {
         eegtest::writeMakingFolders(dataset_ / file, "not read");
     }
     const eegtest::VerbOutcome run = study();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("4 recordings read, 3 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("4 recordings read, 2 skipped"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, eegtest::textMode(
-                           "eegsession: note: sub-05/eeg/sub-05_task-rest_eeg.bdf: it is BDF, and the study reads EDF "
-                           "only; skipped\n"
                            "eegsession: note: sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision, and the study "
-                           "reads EDF only; skipped\n"
+                           "reads EDF and BDF only; skipped\n"
                            "eegsession: note: sub-07/ses-a/eeg/sub-07_ses-a_task-rest_eeg.set: it is EEGLAB, and the "
-                           "study reads EDF only; skipped\n"));
+                           "study reads EDF and BDF only; skipped\n"));
     EXPECT_NE(output("study.html").find("sub-06/eeg/sub-06_task-rest_eeg.vhdr: it is BrainVision"), std::string::npos);
+}
+
+// A channel chosen by hand that a recording lacks skips the recording, named.
+TEST_F(StudyRun, AChannelNoRecordingHasSkipsThemWithANote) {
+    const eegtest::VerbOutcome run = study({"--channel", "Oz"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("0 recordings read, 4 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(eegtest::textMode("eegsession: note: sub-01/eeg/sub-01_task-rest_eeg.edf: the channel 'Oz' "
+                                             "is none of the file's signals; skipped\n")),
+              std::string::npos) << run.err;
+    EXPECT_EQ(tableOf(output("study.tsv")).size(), 1u) << "the header alone";
 }
 
 TEST(StudyHelp, NamesTheDatasetAndTheOptions) {
     const fs::path folder = eegtest::freshFolder();
     const eegtest::VerbOutcome help = eegtest::runVerbIn(EEGSESSION_PROGRAM, folder, {"study", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind(eegtest::textMode("Usage: eegsession study [DATASET] [-o FOLDER] [--low X] [--high Y]\n"), 0), 0u)
+    EXPECT_EQ(help.out.rfind(eegtest::textMode("Usage: eegsession study [DATASET] [-o FOLDER] [--low X] [--high Y] "
+                                               "[--report-rule] [--reject UV] [--channel NAME] [--order A,B,...]\n"),
+                             0),
+              0u)
         << help.out;
     EXPECT_NE(help.out.find("Output: derivatives/eegsession-study/ in DATASET unless -o is given."), std::string::npos);
     const eegtest::VerbOutcome all = eegtest::runVerbIn(EEGSESSION_PROGRAM, folder, {"--help"});

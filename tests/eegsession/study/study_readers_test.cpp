@@ -70,7 +70,7 @@ TEST(StudyReaders, AnotherToolsRecordingTooWithItsScaling) {
                        "50\t100\teyes closed\n");
     runStudy(root);
     const std::string table = readFile(dataset / "derivatives/eegsession-study/study.tsv");
-    ASSERT_NE(table.find("sub-04\tn/a\trest\tn/a\teyes closed\t2\t"), std::string::npos) << table;
+    ASSERT_NE(table.find("sub-04\tn/a\trest\tn/a\t512\teyes closed\t2\t"), std::string::npos) << table;
     expectScipyAgrees(dataset);
 }
 
@@ -154,7 +154,7 @@ TEST(StudyReaders, TheBrowserDrawsAndPrintsThePage) {
         pages += pdf.compare(at, 12, "/Type /Pages") != 0;
     }
     EXPECT_GE(pages, 1u);
-    EXPECT_LE(pages, 2u) << "the four charts, the table and the skipped recordings";
+    EXPECT_LE(pages, 3u) << "the seven charts, the tables and the skipped recordings of one task";
     if (const char* keep = std::getenv("EEG_KEEP_STUDY_PAGE")) {
         fs::copy_file(root / "study.png", fs::path(keep) / "study.png", fs::copy_options::overwrite_existing);
         fs::copy_file(root / "study.pdf", fs::path(keep) / "study.pdf", fs::copy_options::overwrite_existing);

@@ -1,5 +1,5 @@
 // The study's own safeguards as units: a chart's axis bounded whatever its
-// values, cells a spreadsheet cannot run, and the four files replaced as one
+// values, cells a spreadsheet cannot run, and the six files replaced as one
 // through the staging journal, whatever step a kill or a failed write meets.
 #include <gtest/gtest.h>
 
@@ -120,14 +120,17 @@ TEST(StudyCells, EveryByteMakesOneLineOfUtf8) {
     }
 }
 
-// Two runs whose four files all differ.
+// Two runs whose files differ but for the differences' (no rows, no condition).
 StudyData dataWith(const std::string& column) {
-    return StudyData{{}, {}, 0, {column}, {}, std::string()};
+    return StudyData{StudySettings{{0, 0.0f, 0.0f}, INSIDE_INTERVAL, NO_REJECTION, "", {}}, {}, {}, 0, {column}, {},
+                     std::string()};
 }
 
-const char* const FOUR_FILES[] = {"dataset_description.json", "study.tsv", "study.json", "study.html"};
+const char* const STUDY_FILES[] = {"dataset_description.json", "study.tsv",  "study.json",
+                                   "study-differences.tsv",    "study-differences.json", "study.html"};
+const char* const CHANGED_FILES[] = {"dataset_description.json", "study.tsv", "study.json", "study.html"};
 
-std::map<std::string, std::string> fourFilesIn(const fs::path& folder) {
+std::map<std::string, std::string> studyFilesIn(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& file : eegtest::datasetFiles(folder)) files[file.first] = file.second;
     return files;
@@ -159,7 +162,7 @@ TEST(StudyFourFiles, AKillAtAnyStepLeavesTheOldFilesOrTheNewOnceTheNextRunLooks)
     const fs::path root = eegtest::freshFolder();
     const fs::path folder = root / "study";
     writeRun(folder, "old");
-    const auto old = fourFilesIn(folder);
+    const auto old = studyFilesIn(folder);
     std::vector<fs::path> killed;
     std::vector<StagingStep> steps;
     observeStaging([&](StagingStep step, const fs::path&) {
@@ -169,38 +172,38 @@ TEST(StudyFourFiles, AKillAtAnyStepLeavesTheOldFilesOrTheNewOnceTheNextRunLooks)
     });
     writeRun(folder, "new");
     observeStaging(nullptr);
-    const auto fresh = fourFilesIn(folder);
-    ASSERT_EQ(old.size(), 4u);
-    for (const char* name : FOUR_FILES) ASSERT_NE(old.at(name), fresh.at(name)) << name;
+    const auto fresh = studyFilesIn(folder);
+    ASSERT_EQ(old.size(), 6u);
+    for (const char* name : CHANGED_FILES) ASSERT_NE(old.at(name), fresh.at(name)) << name;
     int moves = 0;
     for (std::size_t k = 0; k < killed.size(); ++k) {
         if (steps[k] == StagingStep::Move) ++moves;
         ::testing::internal::CaptureStderr();
         { StudyFolder next(root / "no dataset", killed[k]); }
         ::testing::internal::GetCapturedStderr();
-        const auto files = fourFilesIn(killed[k]);
+        const auto files = studyFilesIn(killed[k]);
         EXPECT_TRUE(files == old || files == fresh) << "killed at step " << k << " after " << moves << " moves";
         // A kill after the list of moves was written ends with the new files.
         if (moves > 0) {
             EXPECT_TRUE(files == fresh) << "killed after move " << moves;
         }
     }
-    EXPECT_EQ(moves, 8) << "each file's old one aside, then the new one in";
+    EXPECT_EQ(moves, 12) << "each file's old one aside, then the new one in";
 }
 
 // A file whose write fails (seen when it is flushed to the disk): the run
-// fails and the four files stay as they were, with nothing left beside them.
+// fails and the six files stay as they were, with nothing left beside them.
 TEST(StudyFourFiles, AFailedWriteOfAnyFileLeavesTheOldFour) {
     const fs::path folder = eegtest::freshFolder() / "study";
     writeRun(folder, "old");
-    const auto old = fourFilesIn(folder);
-    for (const char* failing : FOUR_FILES) {
+    const auto old = studyFilesIn(folder);
+    for (const char* failing : STUDY_FILES) {
         observeStaging([failing](StagingStep step, const fs::path& path) {
             if (step == StagingStep::FlushFile && path.filename() == failing) failOn(path.string(), "disk full");
         });
         EXPECT_THROW(writeRun(folder, "new"), SessionError) << failing;
         observeStaging(nullptr);
-        EXPECT_TRUE(fourFilesIn(folder) == old) << failing;
+        EXPECT_TRUE(studyFilesIn(folder) == old) << failing;
     }
 }
 

@@ -22,7 +22,7 @@ TEST(StudyStopped, CtrlCStopsTheReadingWithNothingWritten) {
                                   })}},
                                  "Fz\tEEG\tuV\n", "0\t4\trest\n");
     eegtest::writeFile(dataset / "dataset_description.json", "{\"Name\": \"d\", \"BIDSVersion\": \"1.9.0\"}\n");
-    const RunSettings settings{12, 1.0f / 3.0f, 2.0f / 3.0f};
+    const StudySettings settings{{12, 1.0f / 3.0f, 2.0f / 3.0f}, INSIDE_INTERVAL, NO_REJECTION, "", {}};
     EXPECT_EQ(readStudy(dataset, settings).recordingsRead, 1);
     watchForInterruption();
     std::raise(SIGINT);

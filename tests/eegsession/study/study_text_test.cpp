@@ -5,25 +5,29 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <tuple>
 
 #include "study/study_page.h"
 #include "session/text_encoding.h"
+#include "study/study_summary.h"
 #include "study/study_table.h"
 #include "formats/page_text.h"
 
 namespace {
 
+const StudySettings SETTINGS = {{12, 1.0f / 3.0f, 2.0f / 3.0f}, INSIDE_INTERVAL, NO_REJECTION, "", {}};
+
 StudyRow row(const std::string& subject, const std::string& condition, long long segments, double alpha,
              double total, BandTally tally) {
-    ConditionFigures figures{condition, 1, 5120, segments, {}, 0.5, tally};
+    ConditionFigures figures{condition, 1, 0.0, 5120, segments, 0, {}, 0.5, tally};
     figures.power[ALPHA] = alpha;
     figures.power[TOTAL] = total;
-    return StudyRow{StudyRecording{subject, "", "rest", "", "x_eeg.edf", "sub-" + subject + "/eeg/x_eeg.edf"},
+    return StudyRow{StudyRecording{subject, "", "rest", "", "x_eeg.edf", "sub-" + subject + "/eeg/x_eeg.edf"}, 512,
                     figures};
 }
 
 StudyData threeSubjects() {
-    StudyData data{{}, {}, 5, {"age", "group"}, {{"sub-01", {"34", "control"}}}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 5, {"age", "group"}, {{"sub-01", {"34", "control"}}}, std::string()};
     data.rows = {row("01", "closed", 9, 4, 10, {12, 0, 3, 3, 6}), row("01", "open", 9, 1, 10, {12, 0, 6, 3, 3}),
                  row("02", "closed", 9, 3, 10, {12, 1, 1, 1, 9}), row("02", "closed", 9, 5, 10, {12, 0, 0, 0, 12}),
                  row("02", "open", 0, 0, 0, {0, 0, 0, 0, 0}),     row("03", "closed", 9, 2, 10, {4, 4, 0, 0, 0})};
@@ -53,27 +57,31 @@ TEST(StudyTable, CellsAndNotAvailable) {
     const std::vector<std::string> table = lines(studyTable(threeSubjects()));
     ASSERT_EQ(table.size(), 7u);
     const std::vector<std::string> header = cells(table[0]);
-    ASSERT_EQ(header.size(), 27u);
-    EXPECT_EQ(header[16], "rel_alpha");
-    EXPECT_EQ(header[25], "age");
+    ASSERT_EQ(header.size(), 29u);
+    EXPECT_EQ(header[4], "sampling_frequency");
+    EXPECT_EQ(header[8], "segments");
+    EXPECT_EQ(header[9], "segments_rejected");
+    EXPECT_EQ(header[18], "rel_alpha");
+    EXPECT_EQ(header[27], "age");
     const std::vector<std::string> first = cells(table[1]);
     EXPECT_EQ(first[0], "sub-01");
     EXPECT_EQ(first[1], "n/a");
-    EXPECT_EQ(first[6], "10");  // 5120 samples
-    EXPECT_EQ(first[10], "4");
-    EXPECT_EQ(first[16], "0.4");
-    EXPECT_EQ(first[19], "0.5");
-    EXPECT_EQ(first[22], "25");
-    EXPECT_EQ(first[24], "50");
-    EXPECT_EQ(first[25], "34");
+    EXPECT_EQ(first[4], "512");
+    EXPECT_EQ(first[7], "10");  // 5120 samples
+    EXPECT_EQ(first[12], "4");
+    EXPECT_EQ(first[18], "0.4");
+    EXPECT_EQ(first[21], "0.5");
+    EXPECT_EQ(first[24], "25");
+    EXPECT_EQ(first[26], "50");
+    EXPECT_EQ(first[27], "34");
     const std::vector<std::string> noSpectrum = cells(table[5]);
-    for (std::size_t c = 8; c <= 19; ++c) EXPECT_EQ(noSpectrum[c], "n/a") << header[c];
-    EXPECT_EQ(noSpectrum[25], "n/a") << "sub-02 has no row in participants.tsv";
+    for (std::size_t c = 10; c <= 21; ++c) EXPECT_EQ(noSpectrum[c], "n/a") << header[c];
+    EXPECT_EQ(noSpectrum[27], "n/a") << "sub-02 has no row in participants.tsv";
     const std::vector<std::string> allInvalid = cells(table[6]);
-    EXPECT_EQ(allInvalid[20], "4");
-    EXPECT_EQ(allInvalid[21], "4");
-    for (std::size_t c = 22; c <= 24; ++c) EXPECT_EQ(allInvalid[c], "n/a") << header[c];
-    EXPECT_EQ(cells(table[3])[24], "81.818184") << "9 of 11 in single precision";
+    EXPECT_EQ(allInvalid[22], "4");
+    EXPECT_EQ(allInvalid[23], "4");
+    for (std::size_t c = 24; c <= 26; ++c) EXPECT_EQ(allInvalid[c], "n/a") << header[c];
+    EXPECT_EQ(cells(table[3])[26], "81.818184") << "9 of 11 in single precision";
 }
 
 TEST(StudyTable, DictionaryDescribesEveryColumn) {
@@ -90,16 +98,16 @@ TEST(StudyTable, DictionaryDescribesEveryColumn) {
 
 TEST(StudyPage, SubjectMeansAreOverTheirRecordings) {
     const StudyData data = threeSubjects();
-    const std::vector<double> closed = subjectMeans(data, "rel_alpha", "closed");
+    const std::vector<double> closed = subjectMeans(data, "rel_alpha", "rest", "closed");
     ASSERT_EQ(closed.size(), 3u);
     EXPECT_DOUBLE_EQ(closed[0], 0.4);
     EXPECT_DOUBLE_EQ(closed[1], 0.4);  // 0.3 and 0.5
     EXPECT_DOUBLE_EQ(closed[2], 0.2);
-    const std::vector<double> open = subjectMeans(data, "rel_alpha", "open");
+    const std::vector<double> open = subjectMeans(data, "rel_alpha", "rest", "open");
     EXPECT_DOUBLE_EQ(open[0], 0.1);
     EXPECT_TRUE(std::isnan(open[1]));
     EXPECT_TRUE(std::isnan(open[2]));
-    const std::vector<double> high = subjectMeans(data, "high_pct", "closed");
+    const std::vector<double> high = subjectMeans(data, "high_pct", "rest", "closed");
     EXPECT_DOUBLE_EQ(high[0], 50.0);
     EXPECT_NEAR(high[1], (900.0 / 11.0 + 100.0) / 2.0, 1e-5);
     EXPECT_TRUE(std::isnan(high[2])) << "no valid marker";
@@ -120,15 +128,15 @@ TEST(StudyPage, DrawsEverySubjectAndTheMeansWithNothingOutside) {
     EXPECT_EQ(page.find("<closed"), std::string::npos);
     EXPECT_NE(page.find("&lt;closed &amp; &quot;tight&quot;&gt;"), std::string::npos);
     EXPECT_NE(page.find("Study of lab &lt;study&gt;"), std::string::npos);
-    EXPECT_EQ(count(page, "<figure>"), 4u);
+    EXPECT_EQ(count(page, "<figure>"), PAGE_FIGURES.size());
     EXPECT_NE(page.find("sub-04/eeg/sub-04_task-rest_eeg.edf: its EEG channel"), std::string::npos);
-    EXPECT_NE(page.find("5 recordings read, 1 skipped; 3 conditions, 3 subjects."), std::string::npos);
+    EXPECT_NE(page.find("5 recordings read, 1 skipped; 1 task, 3 conditions, 3 subjects."), std::string::npos);
 }
 
 // The confidence interval drawn is the mean plus and minus t * SD / sqrt(n):
 // read back from the chart's coordinates through its own axis labels.
 TEST(StudyPage, TheIntervalDrawnIsTheTDistributions) {
-    StudyData data{{}, {}, 4, {}, {}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 4, {}, {}, std::string()};
     for (const auto& [subject, alpha] : std::vector<std::pair<std::string, double>>{{"01", 2}, {"02", 4}, {"03", 3}, {"04", 5}}) {
         data.rows.push_back(row(subject, "closed", 9, alpha, 10, {12, 0, 4, 4, 4}));
     }
@@ -171,7 +179,7 @@ TEST(StudyPage, ConditionLabelsFitTheirPlaces) {
     const std::regex label("<text class=\"tick\" x=\"([^\"]*)\" y=\"([^\"]*)\">(?:<title>([^<]*)</title>)?([^<]*)</text>");
     for (std::vector<std::string> names : cases) {
         std::sort(names.begin(), names.end());  // as the page orders conditions
-        StudyData data{{}, {}, 1, {}, {}, std::string()};
+        StudyData data{SETTINGS, {}, {}, 1, {}, {}, std::string()};
         for (const std::string& name : names) data.rows.push_back(row("01", name, 9, 4, 10, {12, 0, 3, 3, 6}));
         const std::string page = renderStudyPage(data, "d");
         const std::size_t at = page.find("<figure>");
@@ -211,24 +219,116 @@ TEST(StudyPage, ConditionLabelsFitTheirPlaces) {
 // Another tool may write its events in Windows-1252; the page is UTF-8
 // whatever the bytes of a condition's name.
 TEST(StudyPage, ConditionNamesInAnotherEncodingAreUtf8) {
-    StudyData data{{}, {}, 1, {}, {}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 1, {}, {}, std::string()};
     data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6}), row("01", "eyes open", 9, 2, 10, {12, 0, 3, 3, 6})};
     const std::string page = renderStudyPage(data, "d");
     EXPECT_TRUE(isValidUtf8(page));
-    EXPECT_EQ(count(page, "Augen zu \xC3\xB6"), 4u * 2u + 1u) << "four charts' labels and titles, and the table";
+    EXPECT_EQ(count(page, "Augen zu \xC3\xB6"), PAGE_FIGURES.size() * 3u + 1u)
+        << "each chart's label and title, a row of the table per figure, and the differences' reference";
+}
+
+// A share's interval may reach below 0: drawn to the axis with an arrow
+// pointing out and the end's value beside it, never silently clipped.
+TEST(StudyPage, AnIntervalBeyondTheAxisEndsWithAnArrowAndItsValue) {
+    StudyData data{SETTINGS, {}, {}, 3, {}, {}, std::string()};
+    for (const auto& [subject, alpha] : std::vector<std::pair<std::string, double>>{{"01", 0.2}, {"02", 0.3}, {"03", 5}}) {
+        data.rows.push_back(row(subject, "closed", 9, alpha, 10, {12, 0, 4, 4, 4}));
+    }
+    const SubjectSummary s = summarize({0.02, 0.03, 0.5});
+    ASSERT_LT(s.mean - s.halfWidth, 0.0);
+    const std::string page = renderStudyPage(data, "d");
+    const std::size_t at = page.find("<figure>");
+    const std::string chart = page.substr(at, page.find("</figure>", at) - at);
+    const std::size_t mean = chart.find("<g class=\"mean\">");
+    ASSERT_NE(mean, std::string::npos);
+    const std::string marks = chart.substr(mean, chart.find("</g>", mean) - mean);
+    EXPECT_NE(marks.find("<path d=\"M"), std::string::npos) << marks;
+    EXPECT_NE(marks.find(">" + fourDecimals(s.mean - s.halfWidth) + "</text>"), std::string::npos) << marks;
+    EXPECT_LT(s.mean - s.halfWidth, -1e-3) << "shown in four decimals";
+    EXPECT_EQ(marks.find(">" + fourDecimals(s.mean + s.halfWidth) + "</text>"), std::string::npos)
+        << "the top end lies inside the axis";
+    for (const char* unit : {"share of 1\xE2\x80\x93" "45 Hz power", "log10 \xC2\xB5V\xC2\xB2", ">%<"}) {
+        EXPECT_NE(page.find(unit), std::string::npos) << unit;
+    }
+}
+
+// Fifteen subjects: each has its colour in every chart and its label in the
+// legend and on hover; the palette's twelve repeat from the thirteenth.
+TEST(StudyPage, EachSubjectHasItsColourAndALabel) {
+    StudyData data{SETTINGS, {}, {}, 15, {}, {}, std::string()};
+    for (int s = 1; s <= 15; ++s) {
+        const std::string subject = (s < 10 ? "0" : "") + std::to_string(s);
+        data.rows.push_back(row(subject, "closed", 9, 1 + s * 0.1, 10, {12, 0, 4, 4, 4}));
+    }
+    const std::string page = renderStudyPage(data, "d");
+    const std::size_t at = page.find("<figure>");
+    const std::string chart = page.substr(at, page.find("</figure>", at) - at);
+    const std::regex mark("<g class=\"subject\" fill=\"(#[0-9A-F]{6})\" stroke=\"#[0-9A-F]{6}\"><title>sub-([0-9]+)</title>");
+    std::vector<std::string> colours;
+    for (std::sregex_iterator it(chart.begin(), chart.end(), mark), end; it != end; ++it) {
+        EXPECT_EQ((*it)[2], (colours.size() < 9 ? "0" : "") + std::to_string(colours.size() + 1));
+        colours.push_back((*it)[1]);
+    }
+    ASSERT_EQ(colours.size(), 15u);
+    for (std::size_t a = 0; a < 12; ++a) {
+        for (std::size_t b = a + 1; b < 12; ++b) EXPECT_NE(colours[a], colours[b]) << a << " " << b;
+    }
+    EXPECT_EQ(colours[12], colours[0]);
+    EXPECT_EQ(colours[14], colours[2]);
+    for (std::size_t s = 0; s < 15; ++s) {
+        const std::string label = (s < 9 ? "sub-0" : "sub-") + std::to_string(s + 1);
+        EXPECT_NE(page.find("background:" + colours[s] + "\"></i>" + label + "</span>"), std::string::npos) << label;
+    }
+    EXPECT_NE(page.find("colours repeat; hover a dot"), std::string::npos);
+}
+
+// The page and study.json say which markers were counted, and how that
+// relates to the analyser's report.
+TEST(StudyPage, NamesTheTavRuleAndTheRejection) {
+    StudyData data = threeSubjects();
+    const std::string inside = renderStudyPage(data, "d");
+    EXPECT_NE(inside.find("TAV shares count the markers whose 10 s lie inside an interval"), std::string::npos);
+    EXPECT_NE(inside.find("No segment was rejected (no --reject); all 45 were used."), std::string::npos);
+    EXPECT_NE(studyDictionary(data).find("when (k - 1) * 10 >= start and k * 10 <= end"), std::string::npos);
+    data.settings.markerRule = AS_THE_REPORT;
+    data.settings.rejectAbove = 150;
+    data.rows[0].figures.rejected = 5;
+    const std::string asReport = renderStudyPage(data, "d");
+    EXPECT_NE(asReport.find("as the analyser's TAV_statistics.txt does (--report-rule)"), std::string::npos);
+    EXPECT_NE(asReport.find("exceeds 150 \xC2\xB5V were rejected: 5 of 50 (10.0 %)"), std::string::npos);
+    EXPECT_NE(studyDictionary(data).find("start / 10 <= k < end / 10 in whole seconds"), std::string::npos);
+    EXPECT_NE(studyDictionary(data).find("peak to peak exceeds 150 uV (--reject)"), std::string::npos);
+}
+
+// The protocol's order is the median of the recordings' first onsets (a
+// mean would put the late outlier's condition last), ties by name; --order
+// puts its names first.
+TEST(StudyData, ConditionsInProtocolOrder) {
+    StudyData data{SETTINGS, {}, {}, 3, {}, {}, std::string()};
+    const std::vector<std::tuple<std::string, std::string, double>> firsts = {
+        {"01", "b", 10}, {"02", "b", 10}, {"03", "b", 10}, {"01", "a", 100}, {"02", "a", 0}, {"03", "a", 5},
+        {"01", "c", 10}, {"02", "c", 10}};
+    for (const auto& [subject, condition, onset] : firsts) {
+        data.rows.push_back(row(subject, condition, 9, 4, 10, {12, 0, 3, 3, 6}));
+        data.rows.back().figures.firstOnset = onset;
+    }
+    EXPECT_EQ(taskConditions(data, "rest"), (std::vector<std::string>{"a", "b", "c"}));
+    data.settings.order = {"c", "b"};
+    EXPECT_EQ(taskConditions(data, "rest"), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(taskConditions(data, "memory").empty());
 }
 
 // Another tool's tables may be in Windows-1252; study.tsv is UTF-8, as BIDS
 // and pandas read it, with nothing lost.
 TEST(StudyTable, TextInAnotherEncodingIsWrittenAsUtf8) {
-    StudyData data{{}, {}, 1, {"gr\xFCppe"}, {{"sub-01", {"M\xFCller"}}}, std::string()};
+    StudyData data{SETTINGS, {}, {}, 1, {"gr\xFCppe"}, {{"sub-01", {"M\xFCller"}}}, std::string()};
     data.rows = {row("01", "Augen zu \xF6", 9, 4, 10, {12, 0, 3, 3, 6})};
     const std::string table = studyTable(data);
     EXPECT_TRUE(isValidUtf8(table));
     const std::vector<std::string> header = cells(lines(table)[0]);
     const std::vector<std::string> first = cells(lines(table)[1]);
     EXPECT_EQ(header.back(), "gr\xC3\xBCppe");
-    EXPECT_EQ(first[4], "Augen zu \xC3\xB6");
+    EXPECT_EQ(first[5], "Augen zu \xC3\xB6");
     EXPECT_EQ(first.back(), "M\xC3\xBCller");
     EXPECT_TRUE(isValidUtf8(studyDictionary(data)));
 }

@@ -19,10 +19,10 @@ void signalFields(std::string* out, const ForeignEdf& edf,
     for (const ForeignSignal& signal : edf.signals) field(out, text(signal), width);
 }
 
-std::string header(const ForeignEdf& edf) {
+std::string header(const ForeignEdf& edf, const std::string& version) {
     const std::size_t count = edf.signals.size();
     std::string out;
-    field(&out, "0", 8);
+    field(&out, version, 8);
     field(&out, "P-0001 M 01-JAN-1980 Another_Tool", 80);
     field(&out, "Startdate 02-MAR-2025 R-17 tech device", 80);
     field(&out, "02.03.25", 8);
@@ -48,7 +48,7 @@ std::string header(const ForeignEdf& edf) {
 }  // namespace
 
 std::string foreignEdfBytes(const ForeignEdf& edf) {
-    std::string out = header(edf);
+    std::string out = header(edf, "0");
     for (long long r = 0; r < edf.dataRecords; ++r) {
         for (const ForeignSignal& signal : edf.signals) {
             for (int k = 0; k < signal.samplesPerRecord; ++k) {
@@ -59,6 +59,27 @@ std::string foreignEdfBytes(const ForeignEdf& edf) {
         }
     }
     return out;
+}
+
+std::string foreignBdfBytes(const ForeignEdf& edf) {
+    std::string out = header(edf, "\xFF" "BIOSEMI");
+    for (long long r = 0; r < edf.dataRecords; ++r) {
+        for (const ForeignSignal& signal : edf.signals) {
+            for (int k = 0; k < signal.samplesPerRecord; ++k) {
+                const long long index = r * signal.samplesPerRecord + k;
+                const long long value = bdfSample(signal, index);
+                const auto bits = static_cast<std::uint32_t>(value) & 0xFFFFFFu;
+                out += static_cast<char>(bits & 0xFF);
+                out += static_cast<char>((bits >> 8) & 0xFF);
+                out += static_cast<char>(bits >> 16);
+            }
+        }
+    }
+    return out;
+}
+
+long long bdfSample(const ForeignSignal& signal, long long index) {
+    return static_cast<long long>(signal.sample(index)) * 256 + index % 251;
 }
 
 double physicalValue(const ForeignSignal& signal, std::int16_t value) {

@@ -1,5 +1,5 @@
 // EDF files as other tools write them, built field by field: any number of
-// signals with their own scalings, rates and labels, plain EDF or EDF+C/D,
+// signals with their own scalings, rates and labels, plain EDF or EDF+C/D or BDF,
 // and digital samples given per signal. Tests of the EDF reader and of the
 // study verb use them, and spoil their bytes to make broken files.
 #pragma once
@@ -31,6 +31,11 @@ struct ForeignEdf {
 };
 
 std::string foreignEdfBytes(const ForeignEdf& edf);
+
+// The same as BDF: version 0xFF "BIOSEMI", 24-bit samples, each
+// bdfSample of its 16-bit one (the digital range given in 24 bits).
+std::string foreignBdfBytes(const ForeignEdf& edf);
+long long bdfSample(const ForeignSignal& signal, long long index);
 
 // The physical value the header's scaling gives digital `value` of `signal`,
 // computed the way the format defines it, as a test's reference.

@@ -53,14 +53,14 @@ struct Session {
 // Four windows with a spectrum each, the intervals' bands known: the page
 // then has its signal panel and the table its band columns.
 PageSignal signalOf(const Session& session) {
-    PageSignal signal{4, 1, {}, IntervalSpans{{}, SpanFigures{{0, 4 * 5120}, false, 36, {4, 8, 12, 16, 0, 40}, 0, 0}}, {}};
+    PageSignal signal{4, 1, {}, IntervalSpans{{}, SpanFigures{{0, 4 * 5120}, false, 36, 0, {4, 8, 12, 16, 0, 40}, 0, 0}}, {}};
     for (int c = 0; c < 4; ++c) {
         SignalColumn column{1, {}, {1, 2, 3, 4, 0, 10}};
         for (double& density : column.density) density = c + 1.0;
         signal.columns.push_back(column);
     }
     signal.spans.intervals.assign(session.input.intervals.size(),
-                                  SpanFigures{{0, 3 * 1024}, false, 2, {2, 4, 6, 8, 0, 20}, 0, 0});
+                                  SpanFigures{{0, 3 * 1024}, false, 2, 0, {2, 4, 6, 8, 0, 20}, 0, 0});
     return signal;
 }
 

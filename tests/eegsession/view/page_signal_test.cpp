@@ -97,7 +97,7 @@ Picture decodedPicture(const std::string& address) {
 }
 
 SpanFigures spanOf(long long segments, const std::array<double, BAND_COUNT>& power) {
-    SpanFigures span{{0, segments * 1024}, false, segments, {}, 0, 0};
+    SpanFigures span{{0, segments * 1024}, false, segments, 0, {}, 0, 0};
     std::copy(power.begin(), power.end(), span.power);
     return span;
 }
