@@ -80,6 +80,26 @@ TEST(ChartAxis, NearlyEqualValuesAreDrawnAroundTheirValue) {
     EXPECT_NEAR(apart.high, 0.73, 1e-12);
 }
 
+// A log10 power has no bounds: its axis follows the values below 0 as well,
+// and values that agree are drawn around their own magnitude.
+TEST(ChartAxis, AnUnboundedFigureIsNotKeptAboveZero) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const AxisRange unbounded{-infinity, infinity};
+    const AxisRange negative = axisRange(-2.5, -1.0, unbounded);
+    EXPECT_NEAR(negative.low, -2.59, 1e-12);
+    EXPECT_NEAR(negative.high, -0.91, 1e-12);
+    const AxisRange equal = axisRange(2.0, 2.0, unbounded);
+    EXPECT_NEAR(equal.low, 1.9, 1e-12);
+    EXPECT_NEAR(equal.high, 2.1, 1e-12);
+    const AxisRange none = axisRange(infinity, -infinity, unbounded);
+    EXPECT_EQ(none.low, 0.0);
+    EXPECT_EQ(none.high, 1.0);
+    const double big = DBL_MAX;
+    const AxisRange huge = axisRange(-big, std::nextafter(-big, 0.0), unbounded);
+    ASSERT_TRUE(huge.low < huge.high);
+    EXPECT_TRUE(std::isfinite(huge.low) && std::isfinite(huge.high));
+}
+
 TEST(StudyCells, TextThatASpreadsheetWouldRunGetsAnApostrophe) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"=1+1", "'=1+1"},
