@@ -3,9 +3,13 @@
 // bisection, which needs nothing of the function but that it rises.
 #include "study/subject_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Below this share of the figures' size, a spread of differences is rounding.
+const double DIFFERENCE_RESOLUTION = 1e-12;
 
 double continuedFraction(double a, double b, double x) {
     const double tiny = 1e-300;
@@ -81,12 +85,17 @@ SubjectSummary summarize(const std::vector<double>& values) {
 
 PairedDifference pairedDifference(const std::vector<double>& first, const std::vector<double>& other) {
     std::vector<double> differences;
+    double magnitude = 0.0;
     for (std::size_t s = 0; s < first.size() && s < other.size(); ++s) {
-        if (!std::isnan(first[s]) && !std::isnan(other[s])) differences.push_back(other[s] - first[s]);
+        if (std::isnan(first[s]) || std::isnan(other[s])) continue;
+        differences.push_back(other[s] - first[s]);
+        magnitude = std::max({magnitude, std::fabs(first[s]), std::fabs(other[s])});
     }
     const SubjectSummary summary = summarize(differences);
     const bool interval = summary.subjects >= 2;
-    const bool dz = interval && summary.sd > 0.0;
+    // Differences that vary by rounding alone (the same recording under two
+    // names) do not vary: their d_z would be a ratio of rounding errors.
+    const bool dz = interval && summary.sd > DIFFERENCE_RESOLUTION * magnitude;
     return PairedDifference{summary.subjects, summary.mean, summary.mean - summary.halfWidth,
                             summary.mean + summary.halfWidth, dz ? summary.mean / summary.sd : 0.0, interval, dz};
 }

@@ -251,6 +251,14 @@ TEST(SubjectStatistics, PairedDifferenceOverSubjectsWithBoth) {
     EXPECT_FALSE(one.hasInterval);
     EXPECT_FALSE(one.hasDz);
     EXPECT_FALSE(pairedDifference({1, 2}, {2, 3}).hasDz) << "differences that do not vary have no d_z";
+    // The same figures, computed twice, differ in their last place only.
+    const std::vector<double> shares = {0.3, 0.41, 0.57, 0.62};
+    std::vector<double> again = shares;
+    again[1] = std::nextafter(again[1], 1.0);
+    again[3] = std::nextafter(again[3], 0.0);
+    const PairedDifference rounding = pairedDifference(shares, again);
+    EXPECT_TRUE(rounding.hasInterval);
+    EXPECT_FALSE(rounding.hasDz) << "a d_z of rounding errors: " << rounding.dz;
 }
 
 TEST(SubjectStatistics, MeanSdAndConfidenceInterval) {
