@@ -74,12 +74,18 @@ void lookAndPublish(Watcher* watcher, WatchServer* server, Lists* lists) {
     server->publish(stateJson(watcher->state()), lists->markers, lists->intervals);
 }
 
-// Ctrl+C is seen at the next look, within 200 ms.
+// Ctrl+C is seen at the next look, within 200 ms; a look that left a
+// backlog is followed by the next at once, so that a day already written is
+// read as fast as before, a bounded piece a look.
 void watchUntilInterrupted(Watcher* watcher, WatchServer* server) {
     Lists lists;
     auto next = WatchClock::now();
     while (!interruptionRequested()) {
         lookAndPublish(watcher, server, &lists);
+        if (watcher->behind()) {
+            next = WatchClock::now();
+            continue;
+        }
         next += LOOK_EVERY;
         if (next < WatchClock::now()) next = WatchClock::now() + LOOK_EVERY;
         std::this_thread::sleep_until(next);

@@ -7,6 +7,10 @@
 
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "process_runner.h"
 
 namespace {
@@ -97,6 +101,73 @@ TEST(MarkerFollower, AFileGrowingByPiecesGivesEveryRecordOnce) {
         EXPECT_EQ(follower.markers()[k - 1].window, k);
         EXPECT_EQ(follower.markers()[k - 1].value, std::stof("0." + std::to_string(k % 10)));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rewritten in place (the same identity), with as many bytes or more: the
+// new records are read from the start, not taken for an addition.
+TEST(MarkerFollower, AFileRewrittenWithoutShrinkingIsReadFromItsStart) {
+    const fs::path path = eegtest::freshFolder() / "markers.txt";
+    eegtest::writeFile(path, "1 0.5\n2 0.5\n");
+    MarkerFollower follower(path);
+    follower.look();
+    ASSERT_EQ(follower.markers().size(), 2u);
+    eegtest::writeFile(path, "3 0.7\n4 0.7\n");
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(pairsOf(follower), (std::vector<std::pair<int, float>>{{3, 0.7f}, {4, 0.7f}}));
+    eegtest::writeFile(path, "5 0.25\n6 0.25\n7 0.25\n");
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(pairsOf(follower), (std::vector<std::pair<int, float>>{{5, 0.25f}, {6, 0.25f}, {7, 0.25f}}));
+}
+
+TEST(MarkerFollower, AMarkersFileThatIsNoRegularFileIsRefusedByName) {
+    const fs::path path = eegtest::freshFolder() / "markers.txt";
+    std::vector<std::pair<bool, std::string>> kinds = {{false, "a folder"}};
+#ifndef _WIN32
+    kinds.emplace_back(true, "a FIFO");
+#endif
+    for (const auto& [fifo, kind] : kinds) {
+        SCOPED_TRACE(kind);
+#ifndef _WIN32
+        if (fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+#endif
+        if (!fifo) fs::create_directories(path);
+        MarkerFollower follower(path);
+        EXPECT_TRUE(follower.look());
+        EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": " + kind + ", not a regular file");
+        EXPECT_FALSE(follower.look());
+        fs::remove(path);
+        eegtest::writeFile(path, "1 0.5\n");
+        EXPECT_TRUE(follower.look());
+        EXPECT_EQ(follower.error(), "");
+        EXPECT_EQ(follower.markers().size(), 1u);
+        fs::remove(path);
+    }
+}
+
+// Two megabytes of markers: a look reads at most one of them.
+TEST(MarkerFollower, ALookReadsAtMostAMegabyte) {
+    const fs::path path = eegtest::freshFolder() / "markers.txt";
+    std::string all;
+    int count = 0;
+    while (all.size() < 2u * 1024u * 1024u) all += std::to_string(++count % 1000) + " 0.5\n";
+    eegtest::writeFile(path, all);
+    MarkerFollower follower(path);
+    follower.look();
+    EXPECT_TRUE(follower.behind());
+    EXPECT_LT(follower.markers().size(), static_cast<std::size_t>(count) * 6 / 10);
+    int looks = 1;
+    while (follower.behind() && looks < 10) {
+        follower.look();
+        ++looks;
+    }
+    EXPECT_EQ(follower.markers().size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(static_cast<std::size_t>(looks), (all.size() + 1024 * 1024 - 1) / (1024 * 1024));
 }
 
 }  // namespace

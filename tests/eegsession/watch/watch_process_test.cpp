@@ -10,6 +10,10 @@
 #include <set>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "process_runner.h"
 #include "program_guard.h"
 #include "session_fixture.h"
@@ -240,6 +244,63 @@ TEST_F(Watch, FollowsTheRealRecorderThatEmptiesTheFolderUnderIt) {
             EXPECT_TRUE(std::regex_match(name, theirs)) << name;
         }
     }
+}
+
+// --- files that are not what they should be -------------------------------------
+
+// A FIFO in every role, then a window far larger than any the recorder
+// writes and an intervals file of 200 MB: each is named on the state at once,
+// nothing hangs, and a stop ends the program within a second.
+TEST_F(Watch, FilesThatAreNoSessionFilesAreNamedAndNeverHoldItUp) {
+    fs::create_directories(session / "window_files");
+    const fs::path w1 = session / "window_files" / "w1";
+#ifndef _WIN32
+    for (const fs::path& path : {w1, session / "markers.txt", session / "intervals.txt"}) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    {
+        watchtest::Watching watching = start();
+        const eegtest::ProgramGuard guard(watching.program);
+        ASSERT_GT(watching.port, 0);
+        std::string json;
+        EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error") != "null"; }, 3s));
+        EXPECT_NE(json.find("a FIFO, not a regular file"), std::string::npos) << member(json, "error");
+        fs::remove(w1);
+        EXPECT_TRUE(eegtest::waitFor(
+            [&] { return (json = state(watching.port)).find("markers.txt: a FIFO") != std::string::npos; }, 3s))
+            << member(json, "error");
+        fs::remove(session / "markers.txt");
+        EXPECT_TRUE(eegtest::waitFor(
+            [&] { return (json = state(watching.port)).find("intervals.txt: a FIFO") != std::string::npos; }, 3s))
+            << member(json, "error");
+        const auto stopped = std::chrono::steady_clock::now();
+        eegtest::terminateProgram(watching.program);
+        EXPECT_EQ(eegtest::waitForProgram(watching.program, 5s).status, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms);
+        fs::remove(session / "intervals.txt");
+    }
+#endif
+    eegtest::appendFile(w1, scriptedLine(0));
+    fs::resize_file(w1, 10LL * 1024 * 1024 * 1024);
+    eegtest::appendFile(session / "intervals.txt", "0 30 0 0 0 0 rest\n");
+    fs::resize_file(session / "intervals.txt", 200LL * 1024 * 1024);
+    watchtest::Watching watching =
+        watchtest::startWatch(folder / "again" / "console", {session.string(), "--port", "0"});
+    const eegtest::ProgramGuard guard(watching.program);
+    ASSERT_GT(watching.port, 0);
+    std::string json;
+    EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error") != "null"; }, 3s));
+    EXPECT_NE(json.find("w1: not a window file"), std::string::npos) << member(json, "error");
+    EXPECT_EQ(number(json, "samples_total"), 0);
+    EXPECT_EQ(request(watching.port, "GET", "/intervals.json").body, "[]");
+    fs::remove(w1);
+    EXPECT_TRUE(eegtest::waitFor(
+        [&] { return (json = state(watching.port)).find("larger than 64 KB") != std::string::npos; }, 3s))
+        << member(json, "error");
+    const auto stopped = std::chrono::steady_clock::now();
+    eegtest::interruptProgram(watching.program);
+    EXPECT_EQ(eegtest::waitForProgram(watching.program, 5s).status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms);
 }
 
 // --- what is served, and to whom ----------------------------------------------
