@@ -544,6 +544,45 @@ TEST_F(Watch, OpenHandsThePageToTheBrowser) {
     EXPECT_EQ(opened, first.substr(at, first.find(' ', at) - at) + "\n");
 }
 
+// With a token, the opener is handed a file that only this user may read,
+// which sends the browser on to the address with the token; the command
+// line shows only the file's path, and the file goes after 30 s.
+TEST_F(Watch, WithATokenOpenHandsTheBrowserAPrivateFileInstead) {
+    if (std::string(eegtest::kLineEnd) == "\r\n") GTEST_SKIP() << "the shell opens it on Windows";
+    const fs::path opener = folder / "opener";
+    fs::create_directories(opener);
+    eegtest::writeFile(opener / "xdg-open", "#!/bin/sh\necho \"$1\" > \"" + (folder / "opened.txt").string() + "\"\n");
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    eegtest::writeFile(folder / "no-input.txt", "");
+    eegtest::StartedProgram program = eegtest::startProgram(
+        EEGSESSION_PROGRAM, folder / "cli", folder / "no-input.txt",
+        {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
+        {"watch", session.string(), "--port", "0", "--listen", "127.0.0.1", "--open"});
+    const eegtest::ProgramGuard guard(program);
+    std::string opened;
+    EXPECT_TRUE(eegtest::waitFor([&] { return !(opened = eegtest::readFile(folder / "opened.txt")).empty(); }, 10s));
+    const std::string first = eegtest::readFile(program.output);
+    const std::size_t at = first.find("http://");
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string url = first.substr(at, first.find(' ', at) - at);
+    const std::string token = url.substr(url.find("token=") + 6);
+    ASSERT_EQ(token.size(), 64u) << url;
+    ASSERT_FALSE(opened.empty());
+    const fs::path file = opened.substr(0, opened.size() - 1);
+    EXPECT_EQ(opened.find(token), std::string::npos) << opened;
+    EXPECT_EQ(file.extension(), ".html");
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string page = eegtest::readFile(file);
+    EXPECT_NE(page.find("http-equiv=\"refresh\" content=\"0; url=" + url + "\""), std::string::npos) << page;
+    const auto opening = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eegtest::waitFor([&] { return !fs::exists(file); }, 40s));
+    EXPECT_GT(std::chrono::steady_clock::now() - opening, 25s);
+    eegtest::interruptProgram(program);
+    EXPECT_EQ(eegtest::waitForProgram(program, 5s).status, 0);
+}
+
 TEST_F(Watch, APortInUseIsRefusedWithItsNumber) {
     watchtest::Watching first = start();
     const eegtest::ProgramGuard guard(first.program);
