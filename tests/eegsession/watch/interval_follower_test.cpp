@@ -12,6 +12,7 @@
 #endif
 
 #include "process_runner.h"
+#include "unreadable_file.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ TEST(IntervalFollower, AnIntervalsFileThatIsNoRegularFileIsRefusedByName) {
     EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": a FIFO, not a regular file");
     fs::remove(path);
 #endif
+    eegtest::writeFile(path, "0 30 0 0 0 0 rest\n");
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(follower.error(), "");
+    EXPECT_EQ(descriptions(follower), std::vector<std::string>{"rest"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IntervalFollower, AFileThatCannotBeReadIsAnErrorUntilItReads) {
+    const fs::path path = eegtest::freshFolder() / "intervals.txt";
+    if (!watchtest::makeUnreadable(path)) GTEST_SKIP() << "no unreadable file can be made here";
+    IntervalFollower follower(path);
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": permission denied");
+    EXPECT_FALSE(follower.look());
+    fs::remove(path);
     eegtest::writeFile(path, "0 30 0 0 0 0 rest\n");
     EXPECT_TRUE(follower.look());
     EXPECT_EQ(follower.error(), "");

@@ -12,6 +12,7 @@
 #endif
 
 #include "process_runner.h"
+#include "unreadable_file.h"
 
 namespace {
 
@@ -168,6 +169,26 @@ TEST(MarkerFollower, ALookReadsAtMostAMegabyte) {
     }
     EXPECT_EQ(follower.markers().size(), static_cast<std::size_t>(count));
     EXPECT_EQ(static_cast<std::size_t>(looks), (all.size() + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+}  // namespace
+
+namespace {
+
+// A markers.txt that cannot be read is an error naming it, never an empty
+// state, and the error goes once the file reads.
+TEST(MarkerFollower, AFileThatCannotBeReadIsAnErrorUntilItReads) {
+    const fs::path path = eegtest::freshFolder() / "markers.txt";
+    if (!watchtest::makeUnreadable(path)) GTEST_SKIP() << "no unreadable file can be made here";
+    MarkerFollower follower(path);
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": permission denied");
+    EXPECT_FALSE(follower.look());
+    fs::remove(path);
+    eegtest::writeFile(path, "1 0.5\n");
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(follower.error(), "");
+    EXPECT_EQ(follower.markers().size(), 1u);
 }
 
 }  // namespace

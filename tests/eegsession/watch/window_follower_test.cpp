@@ -12,6 +12,7 @@
 #endif
 
 #include "process_runner.h"
+#include "unreadable_file.h"
 #include "session_fixture.h"
 
 namespace {
@@ -278,6 +279,26 @@ TEST(WindowFollower, ALookReadsAtMostAMegabyteAndTheNextOnesTheRest) {
     EXPECT_EQ(follower.samplesTotal(), 30 * 5120);
     EXPECT_EQ(follower.currentWindow(), 30);
     EXPECT_GE(looks, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowFollower, AWindowThatCannotBeReadIsAnErrorUntilItReads) {
+    const fs::path session = eegtest::freshFolder();
+    const fs::path w1 = session / "window_files" / "w1";
+    fs::create_directories(w1.parent_path());
+    if (!watchtest::makeUnreadable(w1)) GTEST_SKIP() << "no unreadable file can be made here";
+    WindowFollower follower(session);
+    follower.look();
+    EXPECT_EQ(follower.error(), "cannot read " + w1.string() + ": permission denied");
+    EXPECT_EQ(follower.samplesTotal(), 0);
+    fs::remove(w1);
+    eegtest::appendFile(w1, lines(2));
+    follower.look();
+    EXPECT_EQ(follower.error(), "");
+    EXPECT_EQ(follower.samplesTotal(), 2);
 }
 
 }  // namespace
