@@ -124,23 +124,29 @@ TEST(MarkerFollower, AFileRewrittenWithoutShrinkingIsReadFromItsStart) {
     EXPECT_EQ(pairsOf(follower), (std::vector<std::pair<int, float>>{{5, 0.25f}, {6, 0.25f}, {7, 0.25f}}));
 }
 
-TEST(MarkerFollower, AMarkersFileThatIsNoRegularFileIsRefusedByName) {
+// A folder, a FIFO or a file that cannot be read in place of markers.txt is
+// an error naming it, never an empty state, and the error goes once the
+// file reads.
+TEST(MarkerFollower, AMarkersFileThatCannotBeReadIsRefusedByNameUntilItReads) {
     const fs::path path = eegtest::freshFolder() / "markers.txt";
-    std::vector<std::pair<bool, std::string>> kinds = {{false, "a folder"}};
+    enum Kind { FOLDER, FIFO, UNREADABLE };
+    const std::pair<Kind, std::string> kinds[] = {{FOLDER, "a folder, not a regular file"},
+                                                   {FIFO, "a FIFO, not a regular file"},
+                                                   {UNREADABLE, "permission denied"}};
+    for (const auto& [kind, why] : kinds) {
+        SCOPED_TRACE(why);
+        if (kind == FOLDER) fs::create_directories(path);
 #ifndef _WIN32
-    kinds.emplace_back(true, "a FIFO");
-#endif
-    for (const auto& [fifo, kind] : kinds) {
-        SCOPED_TRACE(kind);
-#ifndef _WIN32
-        if (fifo) {
+        if (kind == FIFO) {
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         }
+#else
+        if (kind == FIFO) continue;
 #endif
-        if (!fifo) fs::create_directories(path);
+        if (kind == UNREADABLE && !watchtest::makeUnreadable(path)) continue;
         MarkerFollower follower(path);
         EXPECT_TRUE(follower.look());
-        EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": " + kind + ", not a regular file");
+        EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": " + why);
         EXPECT_FALSE(follower.look());
         fs::remove(path);
         eegtest::writeFile(path, "1 0.5\n");
@@ -169,26 +175,6 @@ TEST(MarkerFollower, ALookReadsAtMostAMegabyte) {
     }
     EXPECT_EQ(follower.markers().size(), static_cast<std::size_t>(count));
     EXPECT_EQ(static_cast<std::size_t>(looks), (all.size() + 1024 * 1024 - 1) / (1024 * 1024));
-}
-
-}  // namespace
-
-namespace {
-
-// A markers.txt that cannot be read is an error naming it, never an empty
-// state, and the error goes once the file reads.
-TEST(MarkerFollower, AFileThatCannotBeReadIsAnErrorUntilItReads) {
-    const fs::path path = eegtest::freshFolder() / "markers.txt";
-    if (!watchtest::makeUnreadable(path)) GTEST_SKIP() << "no unreadable file can be made here";
-    MarkerFollower follower(path);
-    EXPECT_TRUE(follower.look());
-    EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": permission denied");
-    EXPECT_FALSE(follower.look());
-    fs::remove(path);
-    eegtest::writeFile(path, "1 0.5\n");
-    EXPECT_TRUE(follower.look());
-    EXPECT_EQ(follower.error(), "");
-    EXPECT_EQ(follower.markers().size(), 1u);
 }
 
 }  // namespace
