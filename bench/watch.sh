@@ -3,7 +3,8 @@
 # built programs, the data folder and the number of runs: a day's recording
 # (8,640 windows) written at full speed while watch follows it, and a minute
 # written at 512 lines a second with 5 event streams open (once: it takes a
-# minute of wall time). See watch_bench.cpp for what each figure is.
+# minute of wall time), and 10 s with every limit of the server reached by
+# clients that misbehave. See watch_bench.cpp for what each figure is.
 set -euo pipefail
 bin=$1 data=$2 runs=$3
 source "$(dirname "$0")/figures.sh"
@@ -31,3 +32,12 @@ row "CPU time per minute of recording, s" "$(value "$out" cpu_s_per_minute)"
 row "line written to /state.json, p50, s" "$(value "$out" delay_p50_s)"
 row "line written to /state.json, p95, s" "$(value "$out" delay_p95_s)"
 row "line written to /state.json, max, s" "$(value "$out" delay_max_s)"
+
+out=$("$bin/watch_bench" attack "$bin/eegsession" "$data" 10)
+echo
+echo "== eegsession watch for 10 s with 16 streams, 48 trickled heads and 64 endless header lines (one run)"
+row "/state.json from a new connection, p50, s" "$(value "$out" state_p50_s)"
+row "/state.json from a new connection, max, s" "$(value "$out" state_max_s)"
+row "/state.json unanswered, of $(value "$out" state_answers)" "$(value "$out" state_failures)"
+row "watch's peak memory, MiB" "$(mib "$(value "$out" peak_kib)")"
+row "SIGTERM to its end, s" "$(value "$out" sigterm_to_end_s)"

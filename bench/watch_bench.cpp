@@ -8,7 +8,14 @@
 //     a recording written at 512 lines a second for SECONDS (default 60) with
 //     STREAMS event streams (default 5) open and read: watch's CPU time per minute of recording
 //     and the delay from a line written to its sample in /state.json (p50,
-//     p95, max), polled every 50 ms.
+//     p95, max), polled every 50 ms;
+//   watch_bench attack EEGSESSION FOLDER [SECONDS]
+//     a whole window followed while every limit is reached for SECONDS
+//     (default 10): 16 event streams read, 48 heads that trickle a byte
+//     every 0.4 s (and come back when closed), and 64 connections that send
+//     an endless header line as fast as they can: watch's peak memory, the
+//     time /state.json takes from a new connection (p50, max, failures),
+//     and the time a SIGTERM takes to end it.
 // POSIX only (fork, exec and /proc). Every connection goes to 127.0.0.1,
 // through Boost.Asio, and Beast's parser reads the answers.
 #include <boost/asio/connect.hpp>
@@ -174,6 +181,78 @@ int day(const char* program, const fs::path& folder, int windows) {
     return behind < 60 ? 0 : 1;
 }
 
+// One connection that sends `first`, then `more` every `gap` until `running`
+// ends, opening again whenever the server closes it.
+void pester(int port, const std::string& first, const std::string& more, std::chrono::milliseconds gap,
+            const std::atomic<bool>& running) {
+    while (running) {
+        asio::io_context io;
+        tcp::socket socket(io);
+        boost::system::error_code error;
+        socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), error);
+        if (!error) asio::write(socket, asio::buffer(first), error);
+        socket.non_blocking(true, error);
+        char piece[4096];
+        while (running && !error) {
+            asio::write(socket, asio::buffer(more), error);
+            if (error == asio::error::would_block) error = {};
+            socket.read_some(asio::buffer(piece), error);
+            if (error == asio::error::would_block) error = {};
+            std::this_thread::sleep_for(gap);
+        }
+    }
+}
+
+int attack(const char* program, const fs::path& folder, int seconds) {
+    const fs::path session = folder / "watch-attack";
+    fs::remove_all(session);
+    fs::create_directories(session / "window_files");
+    std::string window;
+    for (long long n = 0; n < WINDOW_LINES; ++n) window += line(n);
+    std::ofstream(session / "window_files" / "w1", std::ios::binary) << window;
+    const Watch watch = startWatch(program, session, folder / "watch-attack.out");
+    if (watch.port < 0) return 1;
+    std::atomic<bool> running{true};
+    std::vector<std::thread> clients;
+    for (int k = 0; k < 16; ++k) clients.emplace_back([&, port = watch.port] { readEvents(port, running); });
+    std::this_thread::sleep_for(500ms);
+    const std::string slowHead = "GET /state.json HTTP/1.1\r\nX-Slow: ";
+    for (int k = 0; k < 48; ++k) clients.emplace_back([&, port = watch.port] { pester(port, slowHead, "a", 400ms, running); });
+    const std::string endless = "GET / HTTP/1.1\r\nX-Endless: ";
+    const std::string flood(16384, 'f');
+    for (int k = 0; k < 64; ++k) clients.emplace_back([&, port = watch.port] { pester(port, endless, flood, 1ms, running); });
+    std::vector<double> answers;
+    int failures = 0;
+    const auto begun = Clock::now();
+    while (secondsSince(begun) < seconds) {
+        std::this_thread::sleep_for(100ms);
+        const auto asked = Clock::now();
+        if (totalShown(watch.port) < 0) {
+            ++failures;
+        } else {
+            answers.push_back(secondsSince(asked));
+        }
+    }
+    const long long peak = statusKib(watch.pid, "VmHWM");
+    const long long resident = statusKib(watch.pid, "VmRSS");
+    const auto stopping = Clock::now();
+    kill(watch.pid, SIGTERM);
+    int status = 0;
+    waitpid(watch.pid, &status, 0);
+    const double stopped = secondsSince(stopping);
+    running = false;
+    for (std::thread& client : clients) client.join();
+    std::sort(answers.begin(), answers.end());
+    const auto quantile = [&](double q) {
+        return answers.empty() ? -1.0 : answers[static_cast<std::size_t>(q * static_cast<double>(answers.size() - 1))];
+    };
+    std::printf("state_answers %zu\nstate_failures %d\nstate_p50_s %.4f\nstate_max_s %.4f\npeak_kib %lld\n"
+                "rss_at_end_kib %lld\nsigterm_to_end_s %.3f\n",
+                answers.size(), failures, quantile(0.5), quantile(1.0), peak, resident, stopped);
+    fs::remove_all(session);
+    return 0;
+}
+
 struct Written {
     Clock::time_point when;
     long long total;  // complete lines once this piece was written
@@ -246,11 +325,13 @@ int live(const char* program, const fs::path& folder, int seconds, int streamCou
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: watch_bench day EEGSESSION FOLDER [WINDOWS]\n"
-                             "       watch_bench live EEGSESSION FOLDER [SECONDS [STREAMS]]\n");
+                             "       watch_bench live EEGSESSION FOLDER [SECONDS [STREAMS]]\n"
+                             "       watch_bench attack EEGSESSION FOLDER [SECONDS]\n");
         return 2;
     }
     const std::string mode = argv[1];
     if (mode == "day") return day(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 8640);
+    if (mode == "attack") return attack(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 10);
     if (mode == "live") {
         return live(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 60, argc > 5 ? std::atoi(argv[5]) : 5);
     }

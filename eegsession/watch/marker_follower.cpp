@@ -1,52 +1,49 @@
-// The marker follower: per look, one open of markers.txt, a search of the
-// added bytes for the last line end, and the analyser's reader run from the
-// end of the last record read up to there.
+// The marker follower: per look, one open of markers.txt, a search of at
+// most LOOK_MOST_BYTES of the added bytes for the last line end, and the
+// analyser's reader run from the end of the last record read up to there.
 #include "watch/marker_follower.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "marker_reader.h"
 #include "session/input_file.h"
 #include "watch/platform.h"
+#include "watch/unreadable.h"
+#include "watch/window_follower.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::size_t READ_CHUNK = 64 * 1024;
+const std::size_t HEAD_BYTES = 64;
 
-long long sizeOf(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    return std::ftell(file);
-}
+struct Scan {
+    long long lastLineEnd;  // the position after it, or -1 without one
+    long long lineEnds;
+};
 
-// The position after the last line end in [from, size), or -1 without one.
-long long lastLineEndFrom(std::FILE* file, long long from) {
-    if (std::fseek(file, static_cast<long>(from), SEEK_SET) != 0) return -1;
+// The line ends in [from, to).
+Scan scanLines(std::FILE* file, long long from, long long to) {
+    Scan scan{-1, 0};
+    if (std::fseek(file, static_cast<long>(from), SEEK_SET) != 0) return scan;
     std::unique_ptr<char[]> buffer(new char[READ_CHUNK]);
-    long long found = -1;
     long long position = from;
     std::size_t got = 0;
-    while ((got = std::fread(buffer.get(), 1, READ_CHUNK, file)) > 0) {
+    while (position < to &&
+           (got = std::fread(buffer.get(), 1, std::min<std::size_t>(READ_CHUNK, static_cast<std::size_t>(to - position)),
+                             file)) > 0) {
         for (std::size_t k = 0; k < got; ++k) {
-            if (buffer[k] == '\n') found = position + static_cast<long long>(k) + 1;
+            if (buffer[k] != '\n') continue;
+            scan.lastLineEnd = position + static_cast<long long>(k) + 1;
+            ++scan.lineEnds;
         }
         position += static_cast<long long>(got);
     }
-    return found;
-}
-
-// The line (from 1) that byte `offset` stands on.
-long long lineOf(std::FILE* file, long long offset) {
-    std::rewind(file);
-    long long line = 1;
-    for (long long k = 0; k < offset; ++k) {
-        const int c = std::getc(file);
-        if (c == EOF) break;
-        if (c == '\n') ++line;
-    }
-    return line;
+    return scan;
 }
 
 }  // namespace
@@ -55,8 +52,10 @@ MarkerFollower::MarkerFollower(fs::path path) : path_(std::move(path)) {}
 
 void MarkerFollower::startOver() {
     identity_ = 0;
+    head_.clear();
     offset_ = 0;
     searched_ = 0;
+    linesSearched_ = 0;
     complete_ = 0;
     stopped_ = false;
     markers_.clear();
@@ -64,26 +63,53 @@ void MarkerFollower::startOver() {
 }
 
 bool MarkerFollower::look() {
-    const OpenFile file(openShared(path_));
-    bool changed = false;
-    if (!file) {
-        changed = offset_ > 0 || !error_.empty();
+    behind_ = false;
+    const SharedFile opened = openShared(path_);
+    if (opened.opening == Opening::MISSING) {
+        const bool changed = offset_ > 0 || !error_.empty() || !fileError_.empty();
+        fileError_.clear();
         if (changed) startOver();
         return changed;
     }
-    const unsigned long long identity = fileIdentity(file.get());
-    const long long size = sizeOf(file.get());
-    if ((identity_ != 0 && identity != identity_) || size < searched_) {
-        changed = !markers_.empty() || !error_.empty();
-        startOver();
+    if (opened.opening != Opening::OPENED) {
+        const std::string error = cannotRead(path_, opened);
+        const bool changed = error != fileError_;
+        fileError_ = error;
+        return changed;
     }
-    identity_ = identity;
-    if (stopped_ || size <= searched_) return changed;
-    const long long lineEnd = lastLineEndFrom(file.get(), searched_);
-    searched_ = size;
-    if (lineEnd > complete_) complete_ = lineEnd;
+    const OpenFile file(opened.file);
+    bool changed = !fileError_.empty();
+    fileError_.clear();
+    const FileFacts facts = factsOf(file.get());
+    if ((identity_ != 0 && facts.identity != identity_) || facts.size < searched_ ||
+        !sameHead(file.get(), facts.size)) {
+        changed = changed || !markers_.empty() || !error_.empty();
+        startOver();
+        sameHead(file.get(), facts.size);
+    }
+    identity_ = facts.identity;
+    if (stopped_ || facts.size <= searched_) return changed;
+    const long long upTo = std::min(facts.size, searched_ + LOOK_MOST_BYTES);
+    const Scan scan = scanLines(file.get(), searched_, upTo);
+    searched_ = upTo;
+    linesSearched_ += scan.lineEnds;
+    behind_ = upTo < facts.size;
+    if (scan.lastLineEnd > complete_) complete_ = scan.lastLineEnd;
     if (complete_ <= offset_) return changed;
     return readRecords(file.get(), complete_) || changed;
+}
+
+// Whether the file still begins as it began: a file made anew under the
+// same name, even with the identity of the one before, rarely does.
+bool MarkerFollower::sameHead(std::FILE* file, long long size) {
+    char bytes[HEAD_BYTES];
+    const std::size_t want = static_cast<std::size_t>(std::min<long long>(HEAD_BYTES, size));
+    if (std::fseek(file, 0, SEEK_SET) != 0) return true;
+    const std::size_t got = std::fread(bytes, 1, want, file);
+    const std::size_t common = std::min(got, head_.size());
+    if (std::memcmp(bytes, head_.data(), common) != 0) return false;
+    if (got > head_.size()) head_.assign(bytes, got);
+    return true;
 }
 
 // Reads records from offset_ while each ends before `complete`, the end of
@@ -101,7 +127,10 @@ bool MarkerFollower::readRecords(std::FILE* file, long long complete) {
         if (scanned == EOF || end >= complete) break;
         if (scanned != 2) {
             stopped_ = true;
-            error_ = path_.string() + ":" + std::to_string(lineOf(file, end)) + ": marker record " +
+            // The line of byte `end`: the line ends before it are those
+            // searched, less those from it on.
+            const long long line = 1 + linesSearched_ - scanLines(file, end, searched_).lineEnds;
+            error_ = path_.string() + ":" + std::to_string(line) + ": marker record " +
                      std::to_string(markers_.size() + 1) +
                      " does not read as an ordinal and a value";
             return true;

@@ -126,6 +126,7 @@ std::string stateJson(const WatchState& state) {
     } else {
         out += "null";
     }
+    out += ",\"intervals_changes\":" + std::to_string(state.intervalsChanges);
     out += ",\"error\":";
     if (state.error.empty()) {
         out += "null";

@@ -1,7 +1,7 @@
 // The live page's script: follows /events, keeps only the newest state and
 // draws it once per animation frame, so a hidden or slow tab never replays
-// old states. The markers and intervals are fetched when their count
-// changes. Served by eegsession watch from its own origin; nothing else is
+// old states. The markers are fetched when their count changes, the
+// intervals when the state counts a change of them. Served by eegsession watch from its own origin; nothing else is
 // loaded.
 "use strict";
 
@@ -15,6 +15,7 @@
   let drawPending = false;
   let markers = [];
   let markersCount = -1;
+  let intervalsChanges = -1;
   let intervals = [];
   let source = null;
   let reconnectTimer = null;
@@ -244,6 +245,9 @@
     if (state.markers !== markersCount) {
       markersCount = state.markers;
       fetchJson("/markers.json", (value) => { markers = value; });
+    }
+    if (state.intervals_changes !== intervalsChanges) {
+      intervalsChanges = state.intervals_changes;
       fetchJson("/intervals.json", (value) => { intervals = value; });
     }
     scheduleDraw();

@@ -43,6 +43,7 @@ void Watcher::look(WatchClock::time_point now) {
     }
     markersChanged_ = markerFollower_.look();
     intervalsChanged_ = intervalFollower_.look();
+    behind_ = found.behind || markerFollower_.behind();
     countSamples(now, found.newSamples);
 
     const WindowFollower& windows = windowFollower_;
@@ -61,6 +62,7 @@ void Watcher::look(WatchClock::time_point now) {
     state_.markers = markers.size();
     state_.lastMarker.reset();
     if (!markers.empty()) state_.lastMarker = markers.back();
+    state_.intervalsChanges = intervalFollower_.changes();
     state_.error = !windows.error().empty()          ? windows.error()
                    : !markerFollower_.error().empty() ? markerFollower_.error()
                                                       : intervalFollower_.error();

@@ -40,6 +40,7 @@ struct WatchState {
     std::optional<SpectrumFigures> spectrum;
     std::size_t markers = 0;
     std::optional<Marker> lastMarker;
+    unsigned long long intervalsChanges = 0;  // the page asks for the intervals when it moves
     std::string error;
 };
 
@@ -59,6 +60,8 @@ class Watcher {
     // Whether the last look changed the markers, the intervals.
     bool markersChanged() const { return markersChanged_; }
     bool intervalsChanged() const { return intervalsChanged_; }
+    // Whether the last look left added bytes unread, for the next look at once.
+    bool behind() const { return behind_; }
 
   private:
     void countSamples(WatchClock::time_point now, long long arrived);
@@ -74,5 +77,6 @@ class Watcher {
     std::deque<std::pair<WatchClock::time_point, long long>> arrivals_;
     bool markersChanged_ = true;
     bool intervalsChanged_ = true;
+    bool behind_ = false;
     WatchState state_;
 };

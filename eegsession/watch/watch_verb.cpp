@@ -10,6 +10,7 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "watch/access_rules.h"
+#include "watch/page_launcher.h"
 #include "watch/platform.h"
 #include "watch/state_json.h"
 #include "watch/watch_server.h"
@@ -74,12 +75,19 @@ void lookAndPublish(Watcher* watcher, WatchServer* server, Lists* lists) {
     server->publish(stateJson(watcher->state()), lists->markers, lists->intervals);
 }
 
-// Ctrl+C is seen at the next look, within 200 ms.
-void watchUntilInterrupted(Watcher* watcher, WatchServer* server) {
+// Ctrl+C is seen at the next look, within 200 ms; a look that left a
+// backlog is followed by the next at once, so that a day already written is
+// read as fast as before, a bounded piece a look.
+void watchUntilInterrupted(Watcher* watcher, WatchServer* server, PageLauncher* launcher) {
     Lists lists;
     auto next = WatchClock::now();
     while (!interruptionRequested()) {
         lookAndPublish(watcher, server, &lists);
+        launcher->removeWhenDue(WatchClock::now());
+        if (watcher->behind()) {
+            next = WatchClock::now();
+            continue;
+        }
         next += LOOK_EVERY;
         if (next < WatchClock::now()) next = WatchClock::now() + LOOK_EVERY;
         std::this_thread::sleep_until(next);
@@ -106,10 +114,11 @@ int runWatch(const Invocation& invocation) {
     std::fflush(stdout);
     watchForInterruption();
     server.start();
-    if (invocation.has(OPEN_OPTION.longName) && !openInBrowser(url)) {
+    PageLauncher launcher;
+    if (invocation.has(OPEN_OPTION.longName) && !launcher.open(url, !settings.token.empty())) {
         printNote("the browser could not be started; open the address above");
     }
-    watchUntilInterrupted(&watcher, &server);
+    watchUntilInterrupted(&watcher, &server, &launcher);
     server.stop();
     std::printf("Stopped watching %s\n", shown.c_str());
     return EXIT_DONE;

@@ -1,6 +1,6 @@
 // The window follower: per look, one open of the window being written (and
 // of w1, to notice a new recording), a seek to where the last look stopped
-// and a read of what was added.
+// and a read of what was added, within the look's budget.
 #include "watch/window_follower.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "frame/messages.h"
 #include "session/input_file.h"
 #include "watch/platform.h"
+#include "watch/unreadable.h"
 
 namespace fs = std::filesystem;
 
@@ -25,14 +26,11 @@ const std::size_t LONGEST_LINE = 64;
 const std::size_t HEAD_BYTES = 64;
 const char* const TOO_LONG = "does not read as a window line (longer than any the recorder writes)";
 
+// Whatever it is: a window that is not a regular file is refused when it is
+// opened, with its name.
 bool isThere(const fs::path& path) {
     std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
-long long sizeOf(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    return std::ftell(file);
+    return fs::exists(fs::symlink_status(path, error));
 }
 
 }  // namespace
@@ -53,10 +51,12 @@ void WindowFollower::startOver() {
     next_ = 0;
     kept_ = 0;
     error_.clear();
+    fileError_.clear();
 }
 
 LookResult WindowFollower::look() {
-    LookResult result{0, false};
+    LookResult result{0, false, false};
+    long long budget = LOOK_MOST_BYTES;
     while (true) {
         if (window_ == 0) {
             if (!isThere(windowPath(sessionDir_, 1))) break;
@@ -65,13 +65,16 @@ LookResult WindowFollower::look() {
         }
         // Window k+1 seen before k is read: then k was complete before the read.
         const bool nextThere = isThere(windowPath(sessionDir_, window_ + 1));
-        if ((firstWindowReplaced() || readAdded(&result.newSamples) == RESTART)) {
+        bool whole = false;
+        if ((firstWindowReplaced() || readAdded(&result.newSamples, &budget, &whole) == RESTART)) {
             if (result.restarted) break;
             startOver();
-            result = {0, true};
+            result = {0, true, false};
+            budget = LOOK_MOST_BYTES;
             continue;
         }
-        if (!nextThere) break;
+        if (!whole) result.behind = budget == 0;
+        if (!nextThere || !whole) break;
         finishWindow(&result.newSamples);
     }
     return result;
@@ -79,29 +82,48 @@ LookResult WindowFollower::look() {
 
 bool WindowFollower::firstWindowReplaced() {
     if (window_ == 1) return false;
-    const OpenFile file(openShared(windowPath(sessionDir_, 1)));
-    return !file || fileIdentity(file.get()) != firstIdentity_;
+    const SharedFile first = openShared(windowPath(sessionDir_, 1));
+    const OpenFile file(first.file);
+    return !file || factsOf(file.get()).identity != firstIdentity_;
 }
 
-WindowFollower::Progress WindowFollower::readAdded(long long* newSamples) {
-    const OpenFile file(openShared(windowFile_));
-    if (!file) return RESTART;
-    const unsigned long long identity = fileIdentity(file.get());
-    if (offset_ == 0) identity_ = identity;
+// Reads what was added, at most `budget` bytes of it; `whole` once it read
+// to the end of the file.
+WindowFollower::Progress WindowFollower::readAdded(long long* newSamples, long long* budget,
+                                                   bool* whole) {
+    const SharedFile opened = openShared(windowFile_);
+    if (opened.opening == Opening::MISSING) return RESTART;
+    if (opened.opening != Opening::OPENED) {
+        fileError_ = cannotRead(windowFile_, opened);
+        return STAYED;
+    }
+    const OpenFile file(opened.file);
+    const FileFacts facts = factsOf(file.get());
+    if (offset_ == 0) identity_ = facts.identity;
     if (window_ == 1) firstIdentity_ = identity_;
-    if (identity != identity_ || sizeOf(file.get()) < offset_ || !sameHead(file.get())) {
+    if (facts.identity != identity_ || facts.size < offset_ || !sameHead(file.get())) {
         return RESTART;
     }
+    if (facts.size > WINDOW_MOST_BYTES) {
+        fileError_ = windowFile_.string() + ": not a window file (larger than " +
+                     std::to_string(WINDOW_SAMPLES) + " of the longest lines the recorder writes)";
+        return STAYED;
+    }
+    fileError_.clear();
     if (std::fseek(file.get(), static_cast<long>(offset_), SEEK_SET) != 0) return STAYED;
     std::unique_ptr<char[]> buffer(new char[READ_CHUNK]);
     std::size_t got = 0;
-    while ((got = std::fread(buffer.get(), 1, READ_CHUNK, file.get())) > 0) {
+    while (*budget > 0 &&
+           (got = std::fread(buffer.get(), 1, std::min<std::size_t>(READ_CHUNK, static_cast<std::size_t>(*budget)),
+                             file.get())) > 0) {
         if (head_.size() < HEAD_BYTES) {
             head_.append(buffer.get(), std::min(got, HEAD_BYTES - head_.size()));
         }
         offset_ += static_cast<long long>(got);
+        *budget -= static_cast<long long>(got);
         takeBytes(buffer.get(), got, newSamples);
     }
+    *whole = got == 0 && std::feof(file.get()) != 0;
     return STAYED;
 }
 

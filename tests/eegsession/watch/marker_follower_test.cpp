@@ -7,7 +7,12 @@
 
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "process_runner.h"
+#include "unreadable_file.h"
 
 namespace {
 
@@ -97,6 +102,79 @@ TEST(MarkerFollower, AFileGrowingByPiecesGivesEveryRecordOnce) {
         EXPECT_EQ(follower.markers()[k - 1].window, k);
         EXPECT_EQ(follower.markers()[k - 1].value, std::stof("0." + std::to_string(k % 10)));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rewritten in place (the same identity), with as many bytes or more: the
+// new records are read from the start, not taken for an addition.
+TEST(MarkerFollower, AFileRewrittenWithoutShrinkingIsReadFromItsStart) {
+    const fs::path path = eegtest::freshFolder() / "markers.txt";
+    eegtest::writeFile(path, "1 0.5\n2 0.5\n");
+    MarkerFollower follower(path);
+    follower.look();
+    ASSERT_EQ(follower.markers().size(), 2u);
+    eegtest::writeFile(path, "3 0.7\n4 0.7\n");
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(pairsOf(follower), (std::vector<std::pair<int, float>>{{3, 0.7f}, {4, 0.7f}}));
+    eegtest::writeFile(path, "5 0.25\n6 0.25\n7 0.25\n");
+    EXPECT_TRUE(follower.look());
+    EXPECT_EQ(pairsOf(follower), (std::vector<std::pair<int, float>>{{5, 0.25f}, {6, 0.25f}, {7, 0.25f}}));
+}
+
+// A folder, a FIFO or a file that cannot be read in place of markers.txt is
+// an error naming it, never an empty state, and the error goes once the
+// file reads.
+TEST(MarkerFollower, AMarkersFileThatCannotBeReadIsRefusedByNameUntilItReads) {
+    const fs::path path = eegtest::freshFolder() / "markers.txt";
+    enum Kind { FOLDER, FIFO, UNREADABLE };
+    const std::pair<Kind, std::string> kinds[] = {{FOLDER, "a folder, not a regular file"},
+                                                   {FIFO, "a FIFO, not a regular file"},
+                                                   {UNREADABLE, "permission denied"}};
+    for (const auto& [kind, why] : kinds) {
+        SCOPED_TRACE(why);
+        if (kind == FOLDER) fs::create_directories(path);
+#ifndef _WIN32
+        if (kind == FIFO) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+#else
+        if (kind == FIFO) continue;
+#endif
+        if (kind == UNREADABLE && !watchtest::makeUnreadable(path)) continue;
+        MarkerFollower follower(path);
+        EXPECT_TRUE(follower.look());
+        EXPECT_EQ(follower.error(), "cannot read " + path.string() + ": " + why);
+        EXPECT_FALSE(follower.look());
+        fs::remove(path);
+        eegtest::writeFile(path, "1 0.5\n");
+        EXPECT_TRUE(follower.look());
+        EXPECT_EQ(follower.error(), "");
+        EXPECT_EQ(follower.markers().size(), 1u);
+        fs::remove(path);
+    }
+}
+
+// Two megabytes of markers: a look reads at most one of them.
+TEST(MarkerFollower, ALookReadsAtMostAMegabyte) {
+    const fs::path path = eegtest::freshFolder() / "markers.txt";
+    std::string all;
+    int count = 0;
+    while (all.size() < 2u * 1024u * 1024u) all += std::to_string(++count % 1000) + " 0.5\n";
+    eegtest::writeFile(path, all);
+    MarkerFollower follower(path);
+    follower.look();
+    EXPECT_TRUE(follower.behind());
+    EXPECT_LT(follower.markers().size(), static_cast<std::size_t>(count) * 6 / 10);
+    int looks = 1;
+    while (follower.behind() && looks < 10) {
+        follower.look();
+        ++looks;
+    }
+    EXPECT_EQ(follower.markers().size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(static_cast<std::size_t>(looks), (all.size() + 1024 * 1024 - 1) / (1024 * 1024));
 }
 
 }  // namespace

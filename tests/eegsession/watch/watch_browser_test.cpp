@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "../view/headless_chromium.h"
 #include "../view/png_picture.h"
@@ -92,6 +94,47 @@ TEST(WatchBrowser, TheTraceMovesAndThePageNamesTheWindow) {
     ASSERT_TRUE(one.decoded) << one.problem;
     EXPECT_GT(one.pixelsOffBackground, 1000u);
     EXPECT_NE(first, second) << "the trace did not move in 3 s";
+}
+
+// Another site's page keeps re-opening no-cors requests to /events while a
+// link from another origin opens the page: the page is served and follows
+// the recording, and every event stream's place is still free. (Chromium
+// itself drops those opaque streams soon, so the refusal of another site's
+// requests is caught by the Fetch Metadata cases of watch_limits_test.cpp;
+// here the link's navigation is what only a browser shows.)
+TEST(WatchBrowser, AnotherSitesPageCannotTakeTheStreamsButItsLinkOpensThePage) {
+    const fs::path chromium = eegtest::findChromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium on PATH";
+    const fs::path folder = eegtest::freshFolder();
+    const fs::path session = folder / "session";
+    fs::create_directories(session / "window_files");
+    eegtest::appendFile(session / "window_files" / "w1", linesFrom(0, 3000));
+    watchtest::Watching watching = watchtest::startWatch(folder / "watch" / "console", {session.string(), "--port", "0"});
+    const eegtest::ProgramGuard guard(watching.program);
+    ASSERT_GT(watching.port, 0);
+    const fs::path look = folder / "browser";
+    fs::create_directories(look);
+    const fs::path report = look / "report.json";
+    const std::string url = "http://127.0.0.1:" + std::to_string(watching.port) + "/";
+    const std::string command = "node \"" CROSS_SITE_SCRIPT "\" \"" + chromium.string() + "\" \"" + url + "\" \"" +
+                                look.string() + "\" >\"" + report.string() + "\" 2>\"" + (look / "node.log").string() + "\"";
+    std::atomic<int> status{-1};
+    std::thread browser([&] { status = std::system(command.c_str()); });
+    // While the other page is at it, sixteen streams of our own still open.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    std::vector<std::unique_ptr<watchtest::EventStream>> streams;
+    for (int k = 0; k < 15; ++k) streams.push_back(std::make_unique<watchtest::EventStream>(watching.port));
+    for (auto& stream : streams) EXPECT_TRUE(eegtest::waitFor([&] { return stream->events() >= 1; }, 5s));
+    streams.clear();
+    browser.join();
+    ASSERT_EQ(status.load(), 0) << eegtest::readFile(look / "node.log");
+    const std::string said = eegtest::readFile(report);
+    EXPECT_NE(said.find("w1\\nFill of 5120\\n3000"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"address\":\"" + url + "\""), std::string::npos) << said;
+    EXPECT_EQ(said.find("not answering"), std::string::npos) << said;
+    const std::size_t sent = said.find("\"attackerRequests\":");
+    ASSERT_NE(sent, std::string::npos) << said;
+    EXPECT_GT(std::atoi(said.c_str() + sent + 19), 20) << said;
 }
 
 }  // namespace

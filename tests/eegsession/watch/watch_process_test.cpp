@@ -10,6 +10,10 @@
 #include <set>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "process_runner.h"
 #include "program_guard.h"
 #include "session_fixture.h"
@@ -240,6 +244,63 @@ TEST_F(Watch, FollowsTheRealRecorderThatEmptiesTheFolderUnderIt) {
             EXPECT_TRUE(std::regex_match(name, theirs)) << name;
         }
     }
+}
+
+// --- files that are not what they should be -------------------------------------
+
+// A FIFO in every role, then a window far larger than any the recorder
+// writes and an intervals file of 200 MB: each is named on the state at once,
+// nothing hangs, and a stop ends the program within a second.
+TEST_F(Watch, FilesThatAreNoSessionFilesAreNamedAndNeverHoldItUp) {
+    fs::create_directories(session / "window_files");
+    const fs::path w1 = session / "window_files" / "w1";
+#ifndef _WIN32
+    for (const fs::path& path : {w1, session / "markers.txt", session / "intervals.txt"}) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    {
+        watchtest::Watching watching = start();
+        const eegtest::ProgramGuard guard(watching.program);
+        ASSERT_GT(watching.port, 0);
+        std::string json;
+        EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error") != "null"; }, 3s));
+        EXPECT_NE(json.find("a FIFO, not a regular file"), std::string::npos) << member(json, "error");
+        fs::remove(w1);
+        EXPECT_TRUE(eegtest::waitFor(
+            [&] { return (json = state(watching.port)).find("markers.txt: a FIFO") != std::string::npos; }, 3s))
+            << member(json, "error");
+        fs::remove(session / "markers.txt");
+        EXPECT_TRUE(eegtest::waitFor(
+            [&] { return (json = state(watching.port)).find("intervals.txt: a FIFO") != std::string::npos; }, 3s))
+            << member(json, "error");
+        const auto stopped = std::chrono::steady_clock::now();
+        eegtest::terminateProgram(watching.program);
+        EXPECT_EQ(eegtest::waitForProgram(watching.program, 5s).status, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms);
+        fs::remove(session / "intervals.txt");
+    }
+#endif
+    eegtest::appendFile(w1, scriptedLine(0));
+    fs::resize_file(w1, 10LL * 1024 * 1024 * 1024);
+    eegtest::appendFile(session / "intervals.txt", "0 30 0 0 0 0 rest\n");
+    fs::resize_file(session / "intervals.txt", 200LL * 1024 * 1024);
+    watchtest::Watching watching =
+        watchtest::startWatch(folder / "again" / "console", {session.string(), "--port", "0"});
+    const eegtest::ProgramGuard guard(watching.program);
+    ASSERT_GT(watching.port, 0);
+    std::string json;
+    EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error") != "null"; }, 3s));
+    EXPECT_NE(json.find("w1: not a window file"), std::string::npos) << member(json, "error");
+    EXPECT_EQ(number(json, "samples_total"), 0);
+    EXPECT_EQ(request(watching.port, "GET", "/intervals.json").body, "[]");
+    fs::remove(w1);
+    EXPECT_TRUE(eegtest::waitFor(
+        [&] { return (json = state(watching.port)).find("larger than 64 KB") != std::string::npos; }, 3s))
+        << member(json, "error");
+    const auto stopped = std::chrono::steady_clock::now();
+    eegtest::interruptProgram(watching.program);
+    EXPECT_EQ(eegtest::waitForProgram(watching.program, 5s).status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1500ms);
 }
 
 // --- what is served, and to whom ----------------------------------------------
@@ -481,6 +542,45 @@ TEST_F(Watch, OpenHandsThePageToTheBrowser) {
     const std::size_t at = first.find("http://");
     ASSERT_NE(at, std::string::npos) << first;
     EXPECT_EQ(opened, first.substr(at, first.find(' ', at) - at) + "\n");
+}
+
+// With a token, the opener is handed a file that only this user may read,
+// which sends the browser on to the address with the token; the command
+// line shows only the file's path, and the file goes after 30 s.
+TEST_F(Watch, WithATokenOpenHandsTheBrowserAPrivateFileInstead) {
+    if (std::string(eegtest::kLineEnd) == "\r\n") GTEST_SKIP() << "the shell opens it on Windows";
+    const fs::path opener = folder / "opener";
+    fs::create_directories(opener);
+    eegtest::writeFile(opener / "xdg-open", "#!/bin/sh\necho \"$1\" > \"" + (folder / "opened.txt").string() + "\"\n");
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    eegtest::writeFile(folder / "no-input.txt", "");
+    eegtest::StartedProgram program = eegtest::startProgram(
+        EEGSESSION_PROGRAM, folder / "cli", folder / "no-input.txt",
+        {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
+        {"watch", session.string(), "--port", "0", "--listen", "127.0.0.1", "--open"});
+    const eegtest::ProgramGuard guard(program);
+    std::string opened;
+    EXPECT_TRUE(eegtest::waitFor([&] { return !(opened = eegtest::readFile(folder / "opened.txt")).empty(); }, 10s));
+    const std::string first = eegtest::readFile(program.output);
+    const std::size_t at = first.find("http://");
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string url = first.substr(at, first.find(' ', at) - at);
+    const std::string token = url.substr(url.find("token=") + 6);
+    ASSERT_EQ(token.size(), 64u) << url;
+    ASSERT_FALSE(opened.empty());
+    const fs::path file = opened.substr(0, opened.size() - 1);
+    EXPECT_EQ(opened.find(token), std::string::npos) << opened;
+    EXPECT_EQ(file.extension(), ".html");
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string page = eegtest::readFile(file);
+    EXPECT_NE(page.find("http-equiv=\"refresh\" content=\"0; url=" + url + "\""), std::string::npos) << page;
+    const auto opening = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eegtest::waitFor([&] { return !fs::exists(file); }, 40s));
+    EXPECT_GT(std::chrono::steady_clock::now() - opening, 25s);
+    eegtest::interruptProgram(program);
+    EXPECT_EQ(eegtest::waitForProgram(program, 5s).status, 0);
 }
 
 TEST_F(Watch, APortInUseIsRefusedWithItsNumber) {

@@ -116,6 +116,31 @@ TEST(WatchState, MarkersTheLastMarkerAndTheError) {
     EXPECT_EQ(markersJson(watcher.markers()), "[[1,0.5],[2,0.125]]");
 }
 
+// A new recording's state does not carry the markers' error of the one
+// before it, and every change of the intervals is counted in the state.
+TEST(WatchState, ANewRecordingClearsTheMarkersErrorAndIntervalChangesAreCounted) {
+    const fs::path session = eegtest::freshFolder();
+    eegtest::appendFile(session / "window_files" / "w1", lines(10));
+    eegtest::appendFile(session / "markers.txt", "1 0.5\n2 x\n");
+    const auto start = WatchClock::now();
+    Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
+    watcher.look(start);
+    EXPECT_NE(watcher.state().error.find("markers.txt:2: marker record 2"), std::string::npos)
+        << watcher.state().error;
+    const std::string before = member(stateJson(watcher.state()), "intervals_changes");
+    fs::remove_all(session / "window_files");
+    watcher.look(start);
+    eegtest::appendFile(session / "window_files" / "w1", lines(3));
+    watcher.look(start);
+    EXPECT_EQ(watcher.state().samplesTotal, 3);
+    EXPECT_EQ(watcher.state().error, "");
+    EXPECT_EQ(member(stateJson(watcher.state()), "intervals_changes"), before);
+    eegtest::appendFile(session / "intervals.txt", "0 30 0 0 0 0 rest\n");
+    watcher.look(start);
+    EXPECT_TRUE(watcher.intervalsChanged());
+    EXPECT_EQ(member(stateJson(watcher.state()), "intervals_changes"), std::to_string(std::stoi(before) + 1));
+}
+
 TEST(WatchState, IntervalsAndTextsAsJson) {
     const std::vector<IntervalRecord> intervals = {
         {0, 30, "eyes \"closed\"\\", 1}, {30, 60, std::string("caf\xe9 <b>\t"), 2}};

@@ -7,7 +7,12 @@
 
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "process_runner.h"
+#include "unreadable_file.h"
 #include "session_fixture.h"
 
 namespace {
@@ -190,6 +195,110 @@ TEST(WindowFollower, ANewFirstWindowWhileALaterOneIsFollowed) {
     EXPECT_TRUE(follower.look().restarted);
     EXPECT_EQ(follower.currentWindow(), 1);
     EXPECT_EQ(follower.samplesTotal(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Something that is no regular file where a window should be: a folder on
+// every system, a FIFO where there are FIFOs (which an open would wait on).
+void makeNonFile(const fs::path& path, bool fifo) {
+    if (fifo) {
+#ifndef _WIN32
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+#endif
+        return;
+    }
+    fs::create_directories(path);
+}
+
+TEST(WindowFollower, AWindowThatIsNoRegularFileIsRefusedByNameUntilItIsOne) {
+    for (const bool fifo : {false, true}) {
+#ifdef _WIN32
+        if (fifo) continue;
+#endif
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        const fs::path session = eegtest::freshFolder();
+        const fs::path w1 = session / "window_files" / "w1";
+        fs::create_directories(w1.parent_path());
+        makeNonFile(w1, fifo);
+        WindowFollower follower(session);
+        follower.look();
+        EXPECT_EQ(follower.samplesTotal(), 0);
+        EXPECT_EQ(follower.error(), "cannot read " + w1.string() + ": " + (fifo ? "a FIFO" : "a folder") +
+                                        ", not a regular file");
+        fs::remove(w1);
+        eegtest::appendFile(w1, lines(3));
+        follower.look();
+        EXPECT_EQ(follower.samplesTotal(), 3);
+        EXPECT_EQ(follower.error(), "");
+    }
+}
+
+// The largest window the recorder writes (5,120 of its longest lines) is
+// read; a larger one is not read at all, however large it is.
+TEST(WindowFollower, AWindowLargerThanAnyTheRecorderWritesIsNotAWindow) {
+    const fs::path session = eegtest::freshFolder();
+    const fs::path w1 = session / "window_files" / "w1";
+    std::string longest;
+    for (int k = 0; k < 5120; ++k) longest += "-7200.00\t0\r\n";
+    eegtest::appendFile(w1, longest);
+    WindowFollower follower(session);
+    follower.look();
+    EXPECT_EQ(follower.samplesTotal(), 5120);
+    EXPECT_EQ(follower.error(), "");
+
+    const fs::path other = eegtest::freshFolder();
+    eegtest::appendFile(other / "window_files" / "w1", lines(2));
+    fs::resize_file(other / "window_files" / "w1", 10LL * 1024 * 1024 * 1024);  // sparse
+    WindowFollower large(other);
+    large.look();
+    EXPECT_EQ(large.samplesTotal(), 0);
+    EXPECT_EQ(large.error(), (other / "window_files" / "w1").string() +
+                                 ": not a window file (larger than 5120 of the longest lines the recorder writes)");
+}
+
+// Thirty windows already written: each look reads at most a megabyte and
+// says it is behind, and the looks that follow read the rest.
+TEST(WindowFollower, ALookReadsAtMostAMegabyteAndTheNextOnesTheRest) {
+    const fs::path session = eegtest::freshFolder();
+    const std::string window = lines(5120);
+    for (int k = 1; k <= 30; ++k) eegtest::appendFile(session / "window_files" / ("w" + std::to_string(k)), window);
+    ASSERT_GT(30 * window.size(), 1024u * 1024u);
+    WindowFollower follower(session);
+    LookResult found = follower.look();
+    EXPECT_TRUE(found.behind);
+    EXPECT_LE(static_cast<std::size_t>(follower.samplesTotal()) * (window.size() / 5120), 1024u * 1024u);
+    int looks = 1;
+    while (found.behind && looks < 100) {
+        found = follower.look();
+        ++looks;
+    }
+    EXPECT_FALSE(found.behind);
+    EXPECT_EQ(follower.samplesTotal(), 30 * 5120);
+    EXPECT_EQ(follower.currentWindow(), 30);
+    EXPECT_GE(looks, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowFollower, AWindowThatCannotBeReadIsAnErrorUntilItReads) {
+    const fs::path session = eegtest::freshFolder();
+    const fs::path w1 = session / "window_files" / "w1";
+    fs::create_directories(w1.parent_path());
+    if (!watchtest::makeUnreadable(w1)) GTEST_SKIP() << "no unreadable file can be made here";
+    WindowFollower follower(session);
+    follower.look();
+    EXPECT_EQ(follower.error(), "cannot read " + w1.string() + ": permission denied");
+    EXPECT_EQ(follower.samplesTotal(), 0);
+    fs::remove(w1);
+    eegtest::appendFile(w1, lines(2));
+    follower.look();
+    EXPECT_EQ(follower.error(), "");
+    EXPECT_EQ(follower.samplesTotal(), 2);
 }
 
 }  // namespace
