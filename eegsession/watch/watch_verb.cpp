@@ -3,12 +3,16 @@
 #include "watch/watch_verb.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "watch/access_rules.h"
+#include "watch/conditions.h"
+#include "watch/marking.h"
 #include "watch/platform.h"
 #include "watch/state_json.h"
 #include "watch/watch_server.h"
@@ -23,6 +27,10 @@ const VerbOption PORT_OPTION = {nullptr, "--port", "N",
 const VerbOption LISTEN_OPTION = {nullptr, "--listen", "ADDRESS",
                                   "listen on ADDRESS instead of 127.0.0.1, with a token"};
 const VerbOption OPEN_OPTION = {nullptr, "--open", nullptr, "open the page in the browser"};
+const VerbOption CONDITIONS_OPTION = {
+    nullptr, "--conditions", "LIST",
+    "mark these conditions into marks.tsv: names separated by commas, or @FILE "
+    "with one name a line (at most 9)"};
 const int DEFAULT_PORT = 8750;
 const auto LOOK_EVERY = std::chrono::milliseconds(200);
 
@@ -80,8 +88,26 @@ void watchUntilInterrupted(Watcher* watcher, WatchServer* server) {
     }
 }
 
+std::optional<ConditionList> conditionsOf(const Invocation& invocation) {
+    if (!invocation.has(CONDITIONS_OPTION.longName)) return std::nullopt;
+    return parseConditions(invocation.value(CONDITIONS_OPTION.longName));
+}
+
+// Marking reads marks.tsv back before anything is served, so a file that
+// does not read stops the watch at its start.
+std::unique_ptr<Marking> startMarking(const Invocation& invocation, const ConditionList& conditions,
+                                      int port, const std::string& token) {
+    for (const std::string& warning : conditions.warnings) printNote(warning);
+    auto marking = std::make_unique<Marking>(
+        MarkingSettings{invocation.sessionDir, conditions, port, token, makeMarkSecret()});
+    std::printf("Marking %zu condition%s into %s\n", conditions.names.size(),
+                conditions.names.size() == 1 ? "" : "s", marking->file().string().c_str());
+    return marking;
+}
+
 int runWatch(const Invocation& invocation) {
     const int port = portOf(invocation);
+    const std::optional<ConditionList> conditions = conditionsOf(invocation);
     checkFolder(invocation.sessionDir);
     const bool listening = invocation.has(LISTEN_OPTION.longName);
     const std::string address = listening ? invocation.value(LISTEN_OPTION.longName) : "127.0.0.1";
@@ -97,6 +123,8 @@ int runWatch(const Invocation& invocation) {
     }
     const std::string url = urlOf(address, bound, settings.token);
     std::printf("Watching %s at %s (Ctrl+C to stop)\n", shown.c_str(), url.c_str());
+    const std::unique_ptr<Marking> marking =
+        conditions ? startMarking(invocation, *conditions, bound, settings.token) : nullptr;
     std::fflush(stdout);
     watchForInterruption();
     server.start();
@@ -118,11 +146,13 @@ Verb watchVerb() {
                 "serves a live page of it: the state of the recording, the last 10 s of\n"
                 "signal, the spectrum of the last 2 s with the band powers, and the index\n"
                 "trace of markers.txt with the intervals of intervals.txt. It may start\n"
-                "before the recorder does, and never writes into SESSION_DIR. It serves on\n"
+                "before the recorder does, and writes into SESSION_DIR only with --conditions:\n"
+                "then the page has a button for each condition, and each mark is appended\n"
+                "to marks.tsv and on the disk before the page shows it. It serves on\n"
                 "127.0.0.1 only, unless --listen names another address, for a second screen:\n"
                 "then the address it prints holds a token that every request must carry.\n"
                 "Ctrl+C ends it.",
                 nullptr,
-                {PORT_OPTION, LISTEN_OPTION, OPEN_OPTION},
+                {PORT_OPTION, LISTEN_OPTION, OPEN_OPTION, CONDITIONS_OPTION},
                 runWatch};
 }

@@ -7,8 +7,8 @@
 # stands. The rooms stand in an order, bottom up, and a room may use only
 # rooms below it, so that no list can ever make a circle.
 cmake_minimum_required(VERSION 3.20)
-set(order analyser frame session output edf bands view watch bids study program)
-set(allowed_program frame session output edf bands view watch bids study)
+set(order analyser frame session output edf bands view watch marks bids study program)
+set(allowed_program frame session output edf bands view watch marks bids study)
 set(allowed_frame "")
 set(allowed_session frame analyser)
 set(allowed_output frame)
@@ -17,6 +17,7 @@ set(allowed_bands frame session output)
 set(allowed_view frame session output bands)
 # The follower reads markers.txt a record at a time with the analyser's reader.
 set(allowed_watch frame session bands analyser)
+set(allowed_marks frame session output analyser)
 set(allowed_bids frame session output edf)
 set(allowed_study analyser frame session output edf bands view bids)
 

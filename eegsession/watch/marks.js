@@ -1,0 +1,1 @@
+// The marking section of the live page.
