@@ -132,7 +132,8 @@ bool Marking::mayMark(const MarkRequest& request) const {
     const bool reached = settings_.token.empty()
                              ? isLoopbackHost(request.host, settings_.port)
                              : sameToken(tokenInCookies(request.cookies), settings_.token);
-    return reached && !request.host.empty() && request.origin == "http://" + request.host &&
+    const bool sameSite = request.fetchSite.empty() || request.fetchSite == "same-origin";
+    return reached && sameSite && !request.host.empty() && request.origin == "http://" + request.host &&
            sameToken(request.secret, settings_.secret);
 }
 

@@ -3,7 +3,8 @@
 // request over and sends back what comes out. A mark is POST
 // /marks/start/N, /marks/end or /marks/undo, with no body and no query; it
 // must pass the Host check (or, with --listen, carry the token's cookie),
-// carry an Origin equal to http:// and that Host, and the run's secret in
+// carry an Origin equal to http:// and that Host (and, where the browser
+// says where the request comes from, come from the same origin), the run's secret in
 // X-Watch-Mark, which only the page served from here can read. A mark
 // stands at the samples the window files hold when it arrives, and is
 // answered once it is on the disk. GET /marks.json gives the conditions,
@@ -41,6 +42,7 @@ struct MarkRequest {
     std::string origin;
     std::string secret;   // X-Watch-Mark
     std::string cookies;  // the Cookie header
+    std::string fetchSite;  // Sec-Fetch-Site, where the browser sends it
 };
 
 struct MarkReply {

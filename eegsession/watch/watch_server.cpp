@@ -17,6 +17,7 @@
 
 #include "frame/messages.h"
 #include "watch/access_rules.h"
+#include "watch/marking.h"
 #include "watch/page_files.h"
 #include "watch/platform.h"
 
@@ -70,18 +71,23 @@ struct WatchServer::Inside {
     unsigned long long version = 1;
     bool stopping = false;
     std::atomic<int> streams{0};
+    Marking* marking = nullptr;
+    std::string markingPage;  // the page with the marks' secret
 
     explicit Inside(const ServerSettings& given) : settings(given) {}
     Answer answer(const Request& req, Response& res);
     bool allowed(const Request& req, Response& res) const;
     void serve(const std::string& path, const Request& req, Response& res);
     void serveEvents(const Request& req, Response& res);
+    void serveMarking(const Request& req, Response& res);
     bool nextEvent(StreamPosition* position, httplib::DataSink& sink);
 };
 
 Answer WatchServer::Inside::answer(const Request& req, Response& res) {
     if (!allowed(req, res)) {
         sendText(res, 403, "Forbidden\n");
+    } else if (marking != nullptr && isMarkingRequest(req.method, req.path)) {
+        serveMarking(req, res);
     } else if (req.method != "GET" && req.method != "HEAD") {
         res.set_header("Allow", "GET, HEAD");
         sendText(res, 405, "Method not allowed\n");
@@ -102,6 +108,11 @@ bool WatchServer::Inside::allowed(const Request& req, Response& res) const {
 }
 
 void WatchServer::Inside::serve(const std::string& path, const Request& req, Response& res) {
+    if (marking != nullptr && path == "/") {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(markingPage, pageFile(path)->contentType);
+        return;
+    }
     if (const PageFile* file = pageFile(path)) {
         res.set_content(reinterpret_cast<const char*>(file->bytes), file->size, file->contentType);
         return;
@@ -126,6 +137,28 @@ void WatchServer::Inside::serve(const std::string& path, const Request& req, Res
         return;
     }
     res.set_content(body, "application/json");
+}
+
+// The body is not read before this handler; its length is what the head says.
+void WatchServer::Inside::serveMarking(const Request& req, Response& res) {
+    MarkRequest request;
+    request.method = req.method;
+    request.path = req.path;
+    const std::size_t question = req.target.find('?');
+    if (question != std::string::npos) request.query = req.target.substr(question + 1);
+    const std::string length = req.get_header_value("Content-Length");
+    request.bodyLength = req.has_header("Transfer-Encoding") || (!length.empty() && length != "0") ? 1 : 0;
+    request.host = req.get_header_value("Host");
+    request.origin = req.get_header_value("Origin");
+    request.secret = req.get_header_value(MARK_SECRET_HEADER);
+    request.cookies = req.get_header_value("Cookie");
+    request.fetchSite = req.get_header_value("Sec-Fetch-Site");
+    const MarkReply reply = marking->answer(request, std::chrono::steady_clock::now(),
+                                            std::chrono::system_clock::now());
+    res.status = reply.status;
+    res.set_header("Cache-Control", "no-store");
+    if (!reply.allow.empty()) res.set_header("Allow", reply.allow);
+    res.set_content(reply.body, reply.contentType.c_str());
 }
 
 void WatchServer::Inside::serveEvents(const Request& req, Response& res) {
@@ -208,6 +241,13 @@ int WatchServer::bind() {
         inside.port = inside.settings.port;
     }
     return inside.port < 0 ? -1 : inside.port;
+}
+
+void WatchServer::markWith(Marking* marking, const std::string& secret) {
+    const PageFile* page = pageFile("/");
+    inside_->marking = marking;
+    inside_->markingPage =
+        pageWithSecret(std::string(reinterpret_cast<const char*>(page->bytes), page->size), secret);
 }
 
 void WatchServer::start() {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class Marking;
+
 struct ServerSettings {
     std::string address;  // to bind
     int port;             // 0: the system chooses
@@ -25,6 +27,10 @@ class WatchServer {
 
     // Binds the address and port; the port bound, or -1 when it cannot.
     int bind();
+
+    // Hands the marks' requests to `marking`, and the page its secret, from
+    // now on; before start().
+    void markWith(Marking* marking, const std::string& secret);
 
     // Serves on threads of its own until stop().
     void start();

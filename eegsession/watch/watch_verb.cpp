@@ -96,12 +96,12 @@ std::optional<ConditionList> conditionsOf(const Invocation& invocation) {
 // Marking reads marks.tsv back before anything is served, so a file that
 // does not read stops the watch at its start.
 std::unique_ptr<Marking> startMarking(const Invocation& invocation, const ConditionList& conditions,
-                                      int port, const std::string& token) {
+                                      int port, const std::string& token, WatchServer* server) {
     for (const std::string& warning : conditions.warnings) printNote(warning);
+    const std::string secret = makeMarkSecret();
     auto marking = std::make_unique<Marking>(
-        MarkingSettings{invocation.sessionDir, conditions, port, token, makeMarkSecret()});
-    std::printf("Marking %zu condition%s into %s\n", conditions.names.size(),
-                conditions.names.size() == 1 ? "" : "s", marking->file().string().c_str());
+        MarkingSettings{invocation.sessionDir, conditions, port, token, secret});
+    server->markWith(marking.get(), secret);
     return marking;
 }
 
@@ -115,16 +115,20 @@ int runWatch(const Invocation& invocation) {
     const std::string shown = invocation.sessionDir.empty() ? "." : invocation.sessionDir.string();
     Watcher watcher(invocation.sessionDir, inSession(invocation, "markers.txt"),
                     inSession(invocation, "intervals.txt"), WatchClock::now());
+    std::unique_ptr<Marking> marking;  // outlives the server's threads
     WatchServer server(settings);
     const int bound = server.bind();
     if (bound < 0) {
         failOn("", "cannot listen on port " + std::to_string(port) + " of " + address +
                        ": it is in use or not allowed; choose another with --port");
     }
+    if (conditions) marking = startMarking(invocation, *conditions, bound, settings.token, &server);
     const std::string url = urlOf(address, bound, settings.token);
     std::printf("Watching %s at %s (Ctrl+C to stop)\n", shown.c_str(), url.c_str());
-    const std::unique_ptr<Marking> marking =
-        conditions ? startMarking(invocation, *conditions, bound, settings.token) : nullptr;
+    if (marking) {
+        std::printf("Marking %zu condition%s into %s\n", conditions->names.size(),
+                    conditions->names.size() == 1 ? "" : "s", marking->file().string().c_str());
+    }
     std::fflush(stdout);
     watchForInterruption();
     server.start();

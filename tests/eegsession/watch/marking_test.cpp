@@ -111,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 r->origin = "http://evil.example:8750";
                             }),
                     403},
+        RefusedCase{"a request the browser says is cross-site",
+                    changed(post("/marks/start/1"), [](MarkRequest* r) { r->fetchSite = "cross-site"; }), 403},
+        RefusedCase{"a request the browser says is same-site, not same-origin",
+                    changed(post("/marks/start/1"), [](MarkRequest* r) { r->fetchSite = "same-site"; }), 403},
         RefusedCase{"a body", changed(post("/marks/start/1"), [](MarkRequest* r) { r->bodyLength = 1; }), 400},
         RefusedCase{"a query", changed(post("/marks/start/1"), [](MarkRequest* r) { r->query = "x=1"; }), 400},
         RefusedCase{"a condition beyond the list", post("/marks/start/4"), 404},
