@@ -22,9 +22,14 @@ using eegtest::writeFile;
 
 const char* const CLOCK = "2026-12-31T07:00:00.000+01:00";
 
-// `windows` full windows of the recorder's lines and `last` lines in one more.
-fs::path recording(int windows, int last) {
-    const fs::path session = eegtest::freshFolder() / "session";
+// `windows` full windows of the recorder's lines and `last` lines in one more,
+// in `under`/session.
+fs::path recording(int windows, int last, const fs::path& under);
+
+fs::path recording(int windows, int last) { return recording(windows, last, eegtest::freshFolder()); }
+
+fs::path recording(int windows, int last, const fs::path& under) {
+    const fs::path session = under / "session";
     fs::create_directories(session / "window_files");
     for (int k = 1; k <= windows; ++k) {
         writeFile(session / "window_files" / ("w" + std::to_string(k)),
@@ -104,10 +109,10 @@ TEST(MarksProgram, WritesTheSpansAsIntervalsThatTheAnalyserCountsExactly) {
                                          "  3     231     288      57        5  arithmetic\n"
                                          "  4     289     301      12        2  eyes closed\n"
                                          "  5     301     400      99       10  reading\n"));
-    EXPECT_EQ(run.err, "eegsession: note: 1 line of " + (fs::path("session") / "marks.tsv").string() +
+    EXPECT_EQ(run.err, eegtest::textMode("eegsession: note: 1 line of " + (fs::path("session") / "marks.tsv").string() +
                            " belong to other recordings in this folder; left out\n"
                            "eegsession: note: 'reading' is still running at the end of the recording; it ends at "
-                           "its last sample, 400 s\n");
+                           "its last sample, 400 s\n"));
 
     ASSERT_EQ(eegtest::runProgram(BANDSTATS_EXE, session, "\n\n\n\n\n\n").status, 0);
     const std::vector<std::pair<int, long long>> expected = {{1, 9 - 1}, {2, 20 - 9}, {3, 28 - 23}, {4, 30 - 28},
@@ -124,8 +129,8 @@ TEST(MarksProgram, AnExistingFileIsKeptWithoutReplaceAndReplacedWholeWithIt) {
     writeFile(session / "intervals.txt", "30 600 1 1 0 0 by hand\n");
     eegtest::VerbOutcome run = marks(session);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "eegsession: " + (fs::path("session") / "intervals.txt").string() +
-                           ": exists already; give --replace to replace it\n");
+    EXPECT_EQ(run.err, eegtest::textMode("eegsession: " + (fs::path("session") / "intervals.txt").string() +
+                                         ": exists already; give --replace to replace it\n"));
     EXPECT_EQ(readFile(session / "intervals.txt"), "30 600 1 1 0 0 by hand\n");
     run = marks(session, {"--replace"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -145,7 +150,8 @@ TEST(MarksProgram, MoreThanNinetyNineSpansWriteNothing) {
     writeMarks(session, spans);
     const eegtest::VerbOutcome run = marks(session);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(": gives 100 intervals; the analyser takes at most 99; nothing written\n"),
+    EXPECT_NE(run.err.find(": gives 100 intervals; the analyser takes at most 99; nothing written" +
+                           std::string(eegtest::kLineEnd)),
               std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(session / "intervals.txt"));
@@ -177,12 +183,13 @@ TEST(MarksProgram, RefusalsNameTheFileAndTheLineAndLeaveNothing) {
         {"an unknown option", "(none)", {"--force"}, 2,
          "eegsession: unknown option '--force' for marks\nTry 'eegsession marks --help'.\n"},
     };
+    const fs::path folder = eegtest::freshFolder();
     for (const auto& c : cases) {
-        const fs::path session = recording(2, 10);
+        const fs::path session = recording(2, 10, folder / c.what);
         if (c.marks != "(none)") writeFile(session / "marks.tsv", c.marks);
         const eegtest::VerbOutcome run = marks(session, c.arguments);
         EXPECT_EQ(run.status, c.status) << c.what;
-        EXPECT_EQ(run.err, c.message) << c.what;
+        EXPECT_EQ(run.err, eegtest::textMode(c.message)) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_FALSE(fs::exists(session / "intervals.txt")) << c.what;
         EXPECT_EQ(eegtest::namesIn(session).size(), c.marks == "(none)" ? 1u : 2u) << c.what;
@@ -195,8 +202,9 @@ TEST(MarksProgram, AnUnfinishedLastLineIsLeftOutWithANote) {
     eegtest::appendFile(session / "marks.tsv", "15000\t29.296875\t" + std::string(CLOCK) + "\tsta");
     const eegtest::VerbOutcome run = marks(session);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "eegsession: note: " + (fs::path("session") / "marks.tsv").string() +
-                           ":4: has no line end, a write cut short that was never acknowledged; left out\n");
+    EXPECT_EQ(run.err, eegtest::textMode("eegsession: note: " + (fs::path("session") / "marks.tsv").string() +
+                                         ":4: has no line end, a write cut short that was never acknowledged; "
+                                         "left out\n"));
     EXPECT_EQ(readFile(session / "intervals.txt"), "12 25 1 1 0 0 a\n");
 }
 

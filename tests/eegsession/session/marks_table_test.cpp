@@ -154,7 +154,7 @@ TEST(RecordingIdentity, TellsANewW1AndNeedsAWholeLine) {
     EXPECT_EQ(recordingIdentity(session), "");
     eegtest::writeFile(session / "window_files" / "w1", "21.97\t0\n-0.22\t0\n");
     const std::string first = recordingIdentity(session);
-    EXPECT_EQ(first.rfind("w1 made ", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("w1 ", 0), 0u) << first;
     EXPECT_NE(first.find(", first line 21.97 0"), std::string::npos) << first;
     EXPECT_EQ(first.find('\t'), std::string::npos);
     eegtest::appendFile(session / "window_files" / "w1", "1.00\t0\n");

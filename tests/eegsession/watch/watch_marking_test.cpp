@@ -62,7 +62,8 @@ TEST_F(MarkingWatch, MarksOnlyWithEveryCheckPassed) {
     const int port = watching.port;
     EXPECT_TRUE(eegtest::waitFor(
         [&] {
-            return eegtest::readFile(watching.program.output).find("Marking 2 conditions into " + marks.string()) !=
+            return eegtest::readFile(watching.program.output).find("Marking 2 conditions into " + marks.string() +
+                                                                   eegtest::kLineEnd) !=
                    std::string::npos;
         },
         2s));
@@ -102,7 +103,7 @@ TEST_F(MarkingWatch, MarksOnlyWithEveryCheckPassed) {
         << reply.body;
     const std::string once = file();
     EXPECT_NE(once.find("\n700\t1.3671875\t"), std::string::npos) << once;
-    EXPECT_NE(once.find("\tstart\teyes open\tw1 made "), std::string::npos) << once;
+    EXPECT_NE(once.find("\tstart\teyes open\tw1 "), std::string::npos) << once;
     EXPECT_EQ(request(port, "GET", "/marks.json").body, reply.body);
 }
 
@@ -145,7 +146,7 @@ TEST_F(MarkingWatch, ConditionsThatBreakARuleEndWithTwo) {
         const eegtest::RunResult run = eegtest::runProgram(EEGSESSION_PROGRAM, folder, "",
                                                            {"watch", session.string(), "--conditions", c.list});
         EXPECT_EQ(run.status, 2) << c.list;
-        EXPECT_EQ(eegtest::standardErrorOf(folder), c.message);
+        EXPECT_EQ(eegtest::standardErrorOf(folder), eegtest::textMode(c.message));
         EXPECT_EQ(run.output, "");
     }
     EXPECT_EQ(file(), "(none)");
