@@ -6,7 +6,9 @@
 // and makes MARKS marks (default 100), one every 250 ms. Prints "name value"
 // lines: the round trip of a mark from its POST to its answer, fsync
 // included, at p50, p95 and the most; and how far a mark's sample lies from
-// the lines on the disk when it was sent, at p95 and the most.
+// the lines on the disk when it was sent, and from the lines the recorder's
+// pace had made by then (512 a second since its start: what the files lag
+// by their pieces of 64 lines counts here), at p95 and the most.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,15 +36,16 @@ namespace {
 
 
 // The recorder's pace: 64 lines every 125 ms, flushed, the count kept once on the disk.
-void record(const fs::path& window, std::atomic<long long>* written, std::atomic<bool>* going) {
+void record(const fs::path& window, Clock::time_point start, std::atomic<long long>* written,
+            std::atomic<bool>* going) {
     std::FILE* file = std::fopen(window.c_str(), "ab");
-    auto next = Clock::now();
+    auto next = start;
     while (*going) {
+        next += 125ms;
+        std::this_thread::sleep_until(next);
         for (int k = 0; k < 64; ++k) std::fputs("21.97\t0\n", file);
         std::fflush(file);
         *written += 64;
-        next += 125ms;
-        std::this_thread::sleep_until(next);
     }
     std::fclose(file);
 }
@@ -83,7 +87,8 @@ int main(int argc, char** argv) {
     fs::create_directories(session / "window_files");
     std::atomic<long long> written{0};
     std::atomic<bool> going{true};
-    std::thread recorder(record, session / "window_files" / "w1", &written, &going);
+    const Clock::time_point begun = Clock::now();
+    std::thread recorder(record, session / "window_files" / "w1", begun, &written, &going);
     std::this_thread::sleep_for(500ms);
     const Watch watch = startWatch(argv[1], session, fs::path(argv[2]) / "mark-bench.out", {"--conditions", "a,b"});
     httplib::Client client("127.0.0.1", watch.port);
@@ -93,10 +98,12 @@ int main(int argc, char** argv) {
                                       {"X-Watch-Mark", secret}};
     std::vector<double> trips;
     std::vector<long long> atPress;
+    std::vector<double> paced;  // the lines 512 a second would have made
     for (int k = 0; k < marks && !secret.empty(); ++k) {
         std::this_thread::sleep_for(250ms);
         atPress.push_back(written.load());
         const auto sent = Clock::now();
+        paced.push_back(std::chrono::duration<double>(sent - begun).count() * 512.0);
         const httplib::Result reply = client.Post(k % 2 == 0 ? "/marks/start/1" : "/marks/start/2", headers, "", "");
         trips.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
         if (!reply || reply->status != 200) {
@@ -115,13 +122,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> offsets;
+    std::vector<double> fromPace;
     for (std::size_t k = 0; k < samples.size(); ++k) {
         offsets.push_back(static_cast<double>(std::llabs(samples[k] - atPress[k])));
+        fromPace.push_back(std::abs(static_cast<double>(samples[k]) - paced[k]));
     }
     std::printf("marks %zu\n", samples.size());
     std::printf("round_trip_p50_ms %.2f\nround_trip_p95_ms %.2f\nround_trip_max_ms %.2f\n", quantile(trips, 0.5),
                 quantile(trips, 0.95), quantile(trips, 1.0));
     std::printf("offset_p95_samples %.0f\noffset_max_samples %.0f\n", quantile(offsets, 0.95),
                 quantile(offsets, 1.0));
+    std::printf("pace_offset_p95_samples %.0f\npace_offset_max_samples %.0f\n", quantile(fromPace, 0.95),
+                quantile(fromPace, 1.0));
     return 0;
 }

@@ -11,8 +11,10 @@ value() { echo "$1" | awk -v n="$2" '$1 == n { print $2 }'; }
 out=$("$bin/mark_bench" "$bin/eegsession" "$data" 100)
 echo
 echo "== eegsession watch --conditions: 100 marks against 512 lines a second (one run)"
-row "a mark's round trip, fsync included, p50, ms" "$(value "$out" round_trip_p50_ms)"
-row "a mark's round trip, fsync included, p95, ms" "$(value "$out" round_trip_p95_ms)"
-row "a mark's round trip, most, ms" "$(value "$out" round_trip_max_ms)"
-row "mark's sample from the lines on disk, p95" "$(value "$out" offset_p95_samples)"
-row "mark's sample from the lines on disk, most" "$(value "$out" offset_max_samples)"
+row "round trip, fsync included, p50, ms" "$(value "$out" round_trip_p50_ms)"
+row "round trip, fsync included, p95, ms" "$(value "$out" round_trip_p95_ms)"
+row "round trip, most, ms" "$(value "$out" round_trip_max_ms)"
+row "sample from the lines on disk, p95" "$(value "$out" offset_p95_samples)"
+row "sample from the lines on disk, most" "$(value "$out" offset_max_samples)"
+row "sample from 512 lines a second, p95" "$(value "$out" pace_offset_p95_samples)"
+row "sample from 512 lines a second, most" "$(value "$out" pace_offset_max_samples)"
