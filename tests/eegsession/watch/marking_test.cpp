@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "full_disk.h"
 #include "process_runner.h"
 #include "session/marks_table.h"
@@ -307,6 +310,30 @@ TEST(Marking, TheServedPageCarriesTheSecretAndMarksJsonTheConditions) {
         << json;
     EXPECT_NE(json.find("\"warnings\":[\"'eyes closed 1' and 'eyes closed 2' begin"), std::string::npos) << json;
     EXPECT_EQ(json.find(SECRET), std::string::npos);
+}
+
+// Two tabs marking at once: each mark is taken whole, one at a time, and the
+// file holds exactly the marks answered as written.
+TEST(Marking, TwoTabsMarkingAtOnceLoseNothing) {
+    const fs::path session = sessionWith(600);
+    Marking marking(settingsOf(session));
+    std::atomic<int> written{0};
+    const auto tab = [&](int first) {
+        for (int k = 0; k < 8; ++k) {
+            const MarkReply reply = marking.answer(post("/marks/start/" + std::to_string((first + k) % 3 + 1)),
+                                                   Steady::now(), std::chrono::system_clock::now());
+            EXPECT_TRUE(reply.status == 200 || reply.status == 429) << reply.body;
+            if (reply.status == 200 && reply.body.find("nothing changed") == std::string::npos) ++written;
+            std::this_thread::sleep_for(milliseconds(260));
+        }
+    };
+    std::thread one(tab, 0);
+    std::thread two(tab, 1);
+    one.join();
+    two.join();
+    EXPECT_GE(written.load(), 8);
+    EXPECT_EQ(linesOf(session).size(), static_cast<std::size_t>(written.load()));
+    EXPECT_EQ(eegtest::readFile(session / MARKS_FILE_NAME).back(), '\n');
 }
 
 TEST(Marking, KeptSamplesCountFullWindowsAndWholeLines) {

@@ -58,3 +58,21 @@ TEST(MarksAppend, AFolderThatIsNotThereIsTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spreadsheet or a viewer holding the file open for reading (on Windows
+// with the C library's default sharing, read and write) does not stop a mark.
+TEST(MarksAppend, AReaderHoldingTheFileOpenDoesNotStopTheAppend) {
+    const fs::path file = eegtest::freshFolder() / "marks.tsv";
+    ASSERT_EQ(appendMarkLine(file, HEADER, "1\ta\n"), "");
+    std::FILE* reader = std::fopen(file.string().c_str(), "rb");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(appendMarkLine(file, HEADER, "2\tb\n"), "");
+    char bytes[64] = {};
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes, reader);
+    std::fclose(reader);
+    EXPECT_EQ(std::string(bytes, got), HEADER + "1\ta\n2\tb\n");
+}
+
+}  // namespace
