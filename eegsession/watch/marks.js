@@ -219,7 +219,8 @@
   document.addEventListener("keydown", (event) => {
     if (!built || event.ctrlKey || event.altKey || event.metaKey || event.repeat) return;
     const key = event.key.toLowerCase();
-    const button = byId("mark-buttons").querySelector('button[data-key="' + (key === "u" ? "u" : key) + '"]');
+    if (!/^[0-9u]$/.test(key)) return;
+    const button = byId("mark-buttons").querySelector('button[data-key="' + key + '"]');
     if (button === null) return;
     event.preventDefault();
     send(button.dataset.path);
