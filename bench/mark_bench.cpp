@@ -9,7 +9,12 @@
 // the lines on the disk when it was sent, and from the lines the recorder's
 // pace had made by then (512 a second since its start: what the files lag
 // by their pieces of 64 lines counts here), at p95 and the most.
-#include <httplib.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,13 +55,37 @@ void record(const fs::path& window, Clock::time_point start, std::atomic<long lo
     std::fclose(file);
 }
 
-std::string secretOf(httplib::Client& client) {
-    const httplib::Result page = client.Get("/");
-    if (!page) return std::string();
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+
+struct Reply {
+    int status;  // -1: no answer
+    std::string body;
+};
+
+// One request on a connection of its own, `headers` as "Name: value\r\n" lines.
+Reply exchange(int port, const std::string& method, const std::string& path, const std::string& headers) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), error);
+    const std::string text = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\n" + headers + "Connection: close\r\n\r\n";
+    if (!error) asio::write(socket, asio::buffer(text), error);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    if (!error) http::read(socket, buffer, response, error);
+    if (error) return {-1, ""};
+    return {static_cast<int>(response.result_int()), response.body()};
+}
+
+std::string secretOf(int port) {
+    const Reply page = exchange(port, "GET", "/", "");
     const std::string meta = "name=\"watch-mark\" content=\"";
-    const std::size_t at = page->body.find(meta);
+    const std::size_t at = page.body.find(meta);
     if (at == std::string::npos) return std::string();
-    return page->body.substr(at + meta.size(), 64);
+    return page.body.substr(at + meta.size(), 64);
 }
 
 double quantile(std::vector<double> values, double q) {
@@ -91,11 +120,9 @@ int main(int argc, char** argv) {
     std::thread recorder(record, session / "window_files" / "w1", begun, &written, &going);
     std::this_thread::sleep_for(500ms);
     const Watch watch = startWatch(argv[1], session, fs::path(argv[2]) / "mark-bench.out", {"--conditions", "a,b"});
-    httplib::Client client("127.0.0.1", watch.port);
-    client.set_read_timeout(5, 0);
-    const std::string secret = secretOf(client);
-    const httplib::Headers headers = {{"Origin", "http://127.0.0.1:" + std::to_string(watch.port)},
-                                      {"X-Watch-Mark", secret}};
+    const std::string secret = secretOf(watch.port);
+    const std::string headers = "Origin: http://127.0.0.1:" + std::to_string(watch.port) + "\r\nX-Watch-Mark: " +
+                                secret + "\r\n";
     std::vector<double> trips;
     std::vector<long long> atPress;
     std::vector<double> paced;  // the lines 512 a second would have made
@@ -104,9 +131,9 @@ int main(int argc, char** argv) {
         atPress.push_back(written.load());
         const auto sent = Clock::now();
         paced.push_back(std::chrono::duration<double>(sent - begun).count() * 512.0);
-        const httplib::Result reply = client.Post(k % 2 == 0 ? "/marks/start/1" : "/marks/start/2", headers, "", "");
+        const Reply reply = exchange(watch.port, "POST", k % 2 == 0 ? "/marks/start/1" : "/marks/start/2", headers);
         trips.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-        if (!reply || reply->status != 200) {
+        if (reply.status != 200) {
             std::fprintf(stderr, "mark %d refused\n", k);
             break;
         }

@@ -9,8 +9,16 @@
 //     STREAMS event streams (default 5) open and read: watch's CPU time per minute of recording
 //     and the delay from a line written to its sample in /state.json (p50,
 //     p95, max), polled every 50 ms.
-// POSIX only (fork, exec and /proc). Every connection goes to 127.0.0.1.
-#include <httplib.h>
+// POSIX only (fork, exec and /proc). Every connection goes to 127.0.0.1,
+// through Boost.Asio, and Beast's parser reads the answers.
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,11 +64,42 @@ void stopWatch(const Watch& watch) {
     waitpid(watch.pid, &status, 0);
 }
 
-long long totalShown(httplib::Client& client) {
-    const httplib::Result result = client.Get("/state.json");
-    if (!result || result->status != 200) return -1;
-    const std::size_t at = result->body.find("\"samples_total\":");
-    return at == std::string::npos ? -1 : std::atoll(result->body.c_str() + at + 16);
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+
+// A connection with the request for `path` sent; not open when it failed.
+tcp::socket asked(asio::io_context& io, int port, const std::string& path) {
+    tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), error);
+    const std::string text = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\nConnection: close\r\n\r\n";
+    if (!error) asio::write(socket, asio::buffer(text), error);
+    if (error) socket.close(error);
+    return socket;
+}
+
+long long totalShown(int port) {
+    asio::io_context io;
+    tcp::socket socket = asked(io, port, "/state.json");
+    if (!socket.is_open()) return -1;
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    boost::system::error_code error;
+    http::read(socket, buffer, response, error);
+    if (error || response.result_int() != 200) return -1;
+    const std::size_t at = response.body().find("\"samples_total\":");
+    return at == std::string::npos ? -1 : std::atoll(response.body().c_str() + at + 16);
+}
+
+// Reads an event stream until `running` ends or the server closes it.
+void readEvents(int port, const std::atomic<bool>& running) {
+    asio::io_context io;
+    tcp::socket socket = asked(io, port, "/events");
+    char piece[16384];
+    boost::system::error_code error;
+    while (running && socket.is_open() && !error) socket.read_some(asio::buffer(piece), error);
 }
 
 // A figure of /proc/PID/status in KiB ("VmRSS", "VmHWM").
@@ -84,19 +123,12 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / ticks;
 }
 
-httplib::Client clientOf(int port) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(5, 0);
-    return client;
-}
-
 int day(const char* program, const fs::path& folder, int windows) {
     const fs::path session = folder / "watch-day";
     fs::remove_all(session);
     fs::create_directories(session / "window_files");
     const Watch watch = startWatch(program, session, folder / "watch-day.out");
     if (watch.port < 0) return 1;
-    httplib::Client client = clientOf(watch.port);
     std::string piece;
     for (long long n = 0; n < WINDOW_LINES; ++n) piece += line(n);
     const auto begun = Clock::now();
@@ -109,7 +141,7 @@ int day(const char* program, const fs::path& folder, int windows) {
     const double written = secondsSince(begun);
     const auto ended = Clock::now();
     const long long last = static_cast<long long>(windows) * WINDOW_LINES;
-    while (totalShown(client) != last && secondsSince(ended) < 60) std::this_thread::sleep_for(10ms);
+    while (totalShown(watch.port) != last && secondsSince(ended) < 60) std::this_thread::sleep_for(10ms);
     const double behind = secondsSince(ended);
     std::printf("lines %lld\nwriter_s %.3f\nfinal_count_after_writer_s %.3f\nrss_at_tenth_kib %lld\n"
                 "rss_at_end_kib %lld\npeak_kib %lld\n",
@@ -133,17 +165,13 @@ int live(const char* program, const fs::path& folder, int seconds, int streamCou
     std::atomic<bool> running{true};
     std::vector<std::thread> streams;
     for (int k = 0; k < streamCount; ++k) {
-        streams.emplace_back([&, port = watch.port] {
-            httplib::Client client = clientOf(port);
-            client.Get("/events", [&](const char*, std::size_t) { return running.load(); });
-        });
+        streams.emplace_back([&, port = watch.port] { readEvents(port, running); });
     }
     std::vector<Written> pieces;
     std::vector<std::pair<Clock::time_point, long long>> shown;
     std::thread poller([&, port = watch.port] {
-        httplib::Client client = clientOf(port);
         while (running) {
-            const long long total = totalShown(client);
+            const long long total = totalShown(port);
             shown.emplace_back(Clock::now(), total);
             std::this_thread::sleep_for(50ms);
         }

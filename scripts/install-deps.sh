@@ -31,19 +31,15 @@ declare -A includes=(
 # example's windows for its picture.
 # The bids tests run the BIDS validator on node, installed with npm by
 # scripts/install-validator.sh.
-# The watch verb's server is cpp-httplib. Debian's libcpp-httplib-dev ships a
-# header split from a compiled Linux library, which no MinGW build can link,
-# so the build set also takes the one-header form from Debian's own source
-# package of the same version (with Debian's patches applied) and keeps it
-# where CMake looks for it; dpkg-dev unpacks the source package.
+# The watch verb's server is Boost.Beast over Boost.Asio, header-only in
+# libboost-dev, so that the Windows build takes the same headers.
 package_list() {
     cat <<'PACKAGES'
 build  g++                         command  g++
 build  cmake                       command  cmake
 build  ninja-build                 command  ninja
 build  libeigen3-dev               file     /usr/include/eigen3/unsupported/Eigen/FFT
-build  libcpp-httplib-dev          file     /usr/include/httplib.h
-build  dpkg-dev                    command  dpkg-source
+build  libboost-dev                 file     /usr/include/boost/beast.hpp
 fuzz   clang                       command  clang clang++
 fuzz   libclang-rt-dev             package  libclang-rt-14-dev libclang-rt-dev
 test   googletest                  file     /usr/src/googletest/CMakeLists.txt
@@ -124,36 +120,11 @@ while read -r set package how what; do
 done < <(package_list)
 [ "$mode" = list ] && exit 0
 
-WHOLE_HTTPLIB=/usr/local/include/cpp-httplib/httplib.h
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-# cpp-httplib's one header from the source package of the installed version:
-# the machine's own Debian sources are taken for sources too.
-install_whole_httplib() {
-    if ! apt-get source --print-uris cpp-httplib >/dev/null 2>&1; then
-        if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-            sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-                $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
-        else
-            sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
-                $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
-        fi
-        $SUDO apt-get update -q </dev/null
-    fi
-    local work
-    work=$(mktemp -d)
-    (cd "$work" && apt-get source -q cpp-httplib </dev/null >/dev/null)
-    $SUDO install -D -m 644 "$work"/cpp-httplib-*/httplib.h "$WHOLE_HTTPLIB"
-    rm -rf "$work"
-}
-
-needs_whole_httplib=no
-[[ $sets == *" build "* ]] && [ ! -e "$WHOLE_HTTPLIB" ] && needs_whole_httplib=yes
-
 if [ "$mode" = dry-run ]; then
     echo "Would install: ${need[*]:-nothing}"
-    [ "$needs_whole_httplib" = no ] || echo "Would install: $WHOLE_HTTPLIB"
     exit 0
 fi
 if [ ${#need[@]} -gt 0 ]; then
@@ -161,8 +132,4 @@ if [ ${#need[@]} -gt 0 ]; then
     $SUDO apt-get update -q </dev/null
     $SUDO env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
-fi
-if [ "$needs_whole_httplib" = yes ]; then
-    echo "Installing: $WHOLE_HTTPLIB"
-    install_whole_httplib
 fi

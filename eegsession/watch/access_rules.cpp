@@ -1,4 +1,4 @@
-// The Host check, the token and its cookie.
+// The Host check, Fetch Metadata, the token and its cookie.
 #include "watch/access_rules.h"
 
 #include <cctype>
@@ -18,6 +18,33 @@ std::string lowered(std::string text) {
 }
 
 }  // namespace
+
+bool isPlainHost(const std::string& host) {
+    return !host.empty() && host.find_first_of(std::string("%@\0", 3)) == std::string::npos;
+}
+
+bool refusedAsOtherSite(const FetchMetadata& fetch, const std::string& method,
+                        const std::string& path) {
+    const std::string site = lowered(fetch.site);
+    if (site != "cross-site" && site != "same-site") return false;
+    const bool opensThePage = method == "GET" && path == "/" && lowered(fetch.mode) == "navigate" &&
+                              lowered(fetch.dest) == "document";
+    return !opensThePage;
+}
+
+bool queryValue(const std::string& query, const std::string& name, std::string* value) {
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        if (query.compare(start, name.size() + 1, name + "=") == 0) {
+            *value = query.substr(start + name.size() + 1, end - start - name.size() - 1);
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
 
 bool isLoopbackHost(const std::string& host, int port) {
     const std::string suffix = ":" + std::to_string(port);

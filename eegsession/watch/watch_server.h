@@ -1,8 +1,9 @@
 // The live page's server: the page and its files, the state, the markers and
 // the intervals as JSON, and the state as server-sent events. It serves only
 // its own files and what it was handed; every request is checked first (see
-// access_rules.h). Runs on threads of its own; publish() hands it the newest
-// state from the watching loop.
+// watch_routes.h), and every connection is bounded (see server_limits.h).
+// It runs on one thread of its own, however many clients there are;
+// publish() hands it the newest state from the watching loop.
 #pragma once
 
 #include <memory>
@@ -16,8 +17,6 @@ struct ServerSettings {
     std::string token;    // empty: loopback only, with the Host check
 };
 
-const int MOST_EVENT_STREAMS = 8;
-
 class WatchServer {
   public:
     explicit WatchServer(const ServerSettings& settings);
@@ -28,16 +27,18 @@ class WatchServer {
     // Binds the address and port; the port bound, or -1 when it cannot.
     int bind();
 
-    // Hands the marks' requests to `marking`, and the page its secret, from
-    // now on; before start().
+    // Hands the marks' requests to `marking`, and the page the secret; before start().
     void markWith(Marking* marking, const std::string& secret);
 
-    // Serves on threads of its own until stop().
+    // Serves on a thread of its own until stop().
     void start();
 
-    void publish(std::string stateJson, std::string markersJson, std::string intervalsJson);
+    // The markers and the intervals are shared, so that an unchanged list is
+    // handed over without a copy.
+    void publish(std::string stateJson, std::shared_ptr<const std::string> markersJson,
+                 std::shared_ptr<const std::string> intervalsJson);
 
-    // Ends every connection, event streams included, within a second.
+    // Ends every connection at once, whatever its clients do.
     void stop();
 
   private:

@@ -64,24 +64,29 @@ void checkFolder(const fs::path& sessionDir) {
     }
 }
 
-struct Published {
-    std::string markers = "[]";
-    std::string intervals = "[]";
+// Made again only when they changed, and handed over shared.
+struct Lists {
+    std::shared_ptr<const std::string> markers = std::make_shared<const std::string>("[]");
+    std::shared_ptr<const std::string> intervals = std::make_shared<const std::string>("[]");
 };
 
-void lookAndPublish(Watcher* watcher, WatchServer* server, Published* published) {
+void lookAndPublish(Watcher* watcher, WatchServer* server, Lists* lists) {
     watcher->look(WatchClock::now());
-    if (watcher->markersChanged()) published->markers = markersJson(watcher->markers());
-    if (watcher->intervalsChanged()) published->intervals = intervalsJson(watcher->intervals());
-    server->publish(stateJson(watcher->state()), published->markers, published->intervals);
+    if (watcher->markersChanged()) {
+        lists->markers = std::make_shared<const std::string>(markersJson(watcher->markers()));
+    }
+    if (watcher->intervalsChanged()) {
+        lists->intervals = std::make_shared<const std::string>(intervalsJson(watcher->intervals()));
+    }
+    server->publish(stateJson(watcher->state()), lists->markers, lists->intervals);
 }
 
 // Ctrl+C is seen at the next look, within 200 ms.
 void watchUntilInterrupted(Watcher* watcher, WatchServer* server) {
-    Published published;
+    Lists lists;
     auto next = WatchClock::now();
     while (!interruptionRequested()) {
-        lookAndPublish(watcher, server, &published);
+        lookAndPublish(watcher, server, &lists);
         next += LOOK_EVERY;
         if (next < WatchClock::now()) next = WatchClock::now() + LOOK_EVERY;
         std::this_thread::sleep_until(next);

@@ -14,7 +14,7 @@ endforeach()
 
 # What every 64-bit Windows has in its system folder.
 set(system_dlls kernel32.dll msvcrt.dll ucrtbase.dll ntdll.dll user32.dll advapi32.dll
-                shell32.dll ws2_32.dll)
+                shell32.dll ws2_32.dll mswsock.dll)
 
 function(dump file result)
   execute_process(COMMAND ${OBJDUMP} -p ${file} RESULT_VARIABLE status OUTPUT_VARIABLE out

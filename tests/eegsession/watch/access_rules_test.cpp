@@ -50,6 +50,64 @@ TEST(AccessRules, TheCookieIsFoundAmongOthers) {
     EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
 }
 
+TEST(AccessRules, AHostIsComparedAsSentAndRefusedWhenItCouldBeDecoded) {
+    const HostCase cases[] = {
+        {"127.0.0.1:8750", true}, {"zq9.example", true},    {"[::1]:8750", true},
+        {"", false},              {"127.0.0.1%3a8750", false}, {"%31%32%37.0.0.1:8750", false},
+        {"zq9@127.0.0.1:8750", false}, {"127.0.0.1:8750@zq9", false},
+    };
+    for (const HostCase& c : cases) EXPECT_EQ(isPlainHost(c.host), c.allowed) << c.host;
+    EXPECT_FALSE(isPlainHost(std::string("127.0.0.1:8750\0zq9", 18)));
+    EXPECT_FALSE(isPlainHost(std::string("\0", 1)));
+}
+
+struct SiteCase {
+    const char* site;
+    const char* mode;
+    const char* dest;
+    const char* method;
+    const char* path;
+    bool refused;
+};
+
+TEST(AccessRules, AnotherSiteMayOnlyOpenThePage) {
+    const SiteCase cases[] = {
+        {"", "", "", "GET", "/events", false},
+        {"same-origin", "cors", "empty", "GET", "/events", false},
+        {"none", "navigate", "document", "GET", "/", false},
+        {"cross-site", "navigate", "document", "GET", "/", false},
+        {"same-site", "navigate", "document", "GET", "/", false},
+        {"CROSS-SITE", "Navigate", "Document", "GET", "/", false},
+        {"cross-site", "no-cors", "empty", "GET", "/events", true},
+        {"same-site", "cors", "empty", "GET", "/state.json", true},
+        {"cross-site", "navigate", "document", "GET", "/state.json", true},
+        {"cross-site", "navigate", "iframe", "GET", "/", true},
+        {"cross-site", "navigate", "", "GET", "/", true},
+        {"cross-site", "", "document", "GET", "/", true},
+        {"cross-site", "navigate", "document", "HEAD", "/", true},
+        {"cross-site", "navigate", "document", "POST", "/", true},
+        {"Same-Site", "no-cors", "script", "GET", "/watch.js", true},
+    };
+    for (const SiteCase& c : cases) {
+        EXPECT_EQ(refusedAsOtherSite({c.site, c.mode, c.dest}, c.method, c.path), c.refused)
+            << c.site << " " << c.mode << " " << c.dest << " " << c.method << " " << c.path;
+    }
+}
+
+TEST(AccessRules, AQueryValueIsFoundByItsWholeName) {
+    std::string value = "unset";
+    EXPECT_TRUE(queryValue("token=abc", "token", &value));
+    EXPECT_EQ(value, "abc");
+    EXPECT_TRUE(queryValue("a=1&token=d%41&b=2", "token", &value));
+    EXPECT_EQ(value, "d%41");
+    EXPECT_TRUE(queryValue("token=", "token", &value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(queryValue("xtoken=abc", "token", &value));
+    EXPECT_FALSE(queryValue("a=token=abc", "token", &value));
+    EXPECT_FALSE(queryValue("tokens=abc&token", "token", &value));
+    EXPECT_FALSE(queryValue("", "token", &value));
+}
+
 TEST(AccessRules, TokensAreLongAndNeverRepeat) {
     std::set<std::string> seen;
     for (int k = 0; k < 64; ++k) {

@@ -1,16 +1,26 @@
-// The tests' side of the watch verb's server.
+// The tests' side of the watch verb's server, on Boost.Asio. Each wait runs
+// the connection's own io_context for at most its bound, then cancels what
+// is still pending and runs it to its end.
 #include "watch_client.h"
 
-#include <httplib.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
 #include <mutex>
 
 namespace watchtest {
 
 namespace fs = std::filesystem;
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+using boost::system::error_code;
 using namespace std::chrono_literals;
 
 namespace {
@@ -20,30 +30,117 @@ std::string lowered(std::string text) {
     return text;
 }
 
-httplib::Client clientFor(int port) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(3, 0);
-    client.set_read_timeout(5, 0);
-    client.set_write_timeout(5, 0);
-    return client;
+// Runs `io` until `done` or for `within`; what is still pending is
+// cancelled then. True when it was done in time.
+bool runUntil(asio::io_context& io, tcp::socket& socket, const bool& done,
+              std::chrono::milliseconds within) {
+    io.restart();
+    io.run_for(within);
+    if (done) return true;
+    error_code ignored;
+    socket.cancel(ignored);
+    io.restart();
+    io.run();
+    return false;
 }
 
 }  // namespace
 
-Reply request(int port, const std::string& method, const std::string& path,
-              const std::vector<std::pair<std::string, std::string>>& headers) {
-    httplib::Client client = clientFor(port);
-    httplib::Request req;
-    req.method = method;
-    req.path = path;
-    for (const auto& [name, value] : headers) req.headers.emplace(name, value);
-    const httplib::Result result = client.send(req);
+RawConnection::RawConnection(int port, int receiveBuffer) : socket_(io_) {
+    error_code error;
+    socket_.open(tcp::v4(), error);
+    if (error) return;
+    if (receiveBuffer > 0) socket_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer), error);
+    bool done = false;
+    const tcp::endpoint server(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+    socket_.async_connect(server, [&](const error_code& failed) {
+        error = failed;
+        done = true;
+    });
+    connected_ = runUntil(io_, socket_, done, 3s) && !error;
+}
+
+bool RawConnection::send(const std::string& bytes, std::chrono::milliseconds within) {
+    if (!connected_) return false;
+    bool done = false;
+    error_code error;
+    asio::async_write(socket_, asio::buffer(bytes), [&](const error_code& failed, std::size_t) {
+        error = failed;
+        done = true;
+    });
+    return runUntil(io_, socket_, done, within) && !error;
+}
+
+std::string RawConnection::receiveSome(std::chrono::milliseconds within, std::size_t most) {
+    if (!connected_ || closed_) return std::string();
+    std::string got(most, '\0');
+    std::size_t size = 0;
+    bool done = false;
+    error_code error;
+    socket_.async_read_some(asio::buffer(&got[0], most), [&](const error_code& failed, std::size_t n) {
+        error = failed;
+        size = n;
+        done = true;
+    });
+    const bool inTime = runUntil(io_, socket_, done, within);
+    if (inTime && error) closed_ = true;
+    got.resize(size);
+    return got;
+}
+
+std::string RawConnection::receiveAll(std::chrono::milliseconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    std::string all;
+    while (!closed_ && std::chrono::steady_clock::now() < until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        all += receiveSome(std::max(left, 1ms));
+    }
+    return all;
+}
+
+void RawConnection::close() {
+    error_code ignored;
+    socket_.close(ignored);
+    connected_ = false;
+}
+
+std::string requestText(int port, const std::string& method, const std::string& path, const Headers& headers) {
+    std::string text = method + " " + path + " HTTP/1.1\r\n";
+    bool hasHost = false;
+    for (const auto& [name, value] : headers) hasHost = hasHost || lowered(name) == "host";
+    if (!hasHost) text += "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
+    return text + "Connection: close\r\n\r\n";
+}
+
+Reply parseReply(const std::string& bytes, bool toHead) {
     Reply reply{-1, "", {}};
-    if (!result) return reply;
-    reply.status = result->status;
-    reply.body = result->body;
-    for (const auto& [name, value] : result->headers) reply.headers.emplace(lowered(name), value);
+    if (bytes.empty()) return reply;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    parser.skip(toHead);
+    parser.eager(true);
+    error_code error;
+    std::size_t used = 0;
+    while (!error && !parser.is_done() && used < bytes.size()) {
+        used += parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), error);
+    }
+    if (error == http::error::need_more) error = {};
+    if (!error && !parser.is_done()) parser.put_eof(error);
+    if (error || !parser.is_done()) return reply;
+    const auto& response = parser.get();
+    reply.status = static_cast<int>(response.result_int());
+    reply.body = response.body();
+    for (const auto& field : response) {
+        reply.headers.emplace(lowered(std::string(field.name_string())), std::string(field.value()));
+    }
     return reply;
+}
+
+Reply request(int port, const std::string& method, const std::string& path, const Headers& headers) {
+    RawConnection connection(port);
+    if (!connection.send(requestText(port, method, path, headers))) return Reply{-1, "", {}};
+    return parseReply(connection.receiveAll(5s), method == "HEAD");
 }
 
 Watching startWatch(const fs::path& console, const eegtest::Arguments& arguments) {
@@ -72,7 +169,6 @@ Watching startWatch(const fs::path& console, const eegtest::Arguments& arguments
 
 struct EventStream::Shared {
     std::mutex mutex;
-    std::string pending;
     std::string last;
     std::atomic<int> events{0};
     std::atomic<int> status{0};
@@ -80,33 +176,46 @@ struct EventStream::Shared {
     std::atomic<bool> closing{false};
 };
 
+namespace {
+
+// Takes the events out of `pending`, the stream's body so far.
+void takeEvents(std::string* pending, std::mutex* mutex, std::string* last, std::atomic<int>* events) {
+    for (std::size_t end; (end = pending->find("\n\n")) != std::string::npos;) {
+        const std::string event = pending->substr(0, end);
+        pending->erase(0, end + 2);
+        const std::size_t dataAt = event.find("data: ");
+        if (event.rfind("event: state\n", 0) == 0 && dataAt != std::string::npos) {
+            std::lock_guard<std::mutex> lock(*mutex);
+            *last = event.substr(dataAt + 6);
+            ++*events;
+        }
+    }
+}
+
+}  // namespace
+
 EventStream::EventStream(int port, std::string cookie) : shared_(std::make_shared<Shared>()) {
     thread_ = std::thread([shared = shared_, port, cookie] {
-        httplib::Client client = clientFor(port);
-        httplib::Headers headers;
-        if (!cookie.empty()) headers.emplace("Cookie", cookie);
-        const httplib::Result result = client.Get(
-            "/events", headers,
-            [&](const httplib::Response& response) {
-                shared->status = response.status;
-                return !shared->closing;
-            },
-            [&](const char* data, std::size_t size) {
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                shared->pending.append(data, size);
-                for (std::size_t end; (end = shared->pending.find("\n\n")) != std::string::npos;) {
-                    const std::string event = shared->pending.substr(0, end);
-                    shared->pending.erase(0, end + 2);
-                    const std::size_t dataAt = event.find("data: ");
-                    if (event.rfind("event: state\n", 0) == 0 && dataAt != std::string::npos) {
-                        shared->last = event.substr(dataAt + 6);
-                        ++shared->events;
-                    }
+        RawConnection connection(port);
+        Headers headers;
+        if (!cookie.empty()) headers.emplace_back("Cookie", cookie);
+        std::string pending;
+        bool inBody = false;
+        if (connection.send(requestText(port, "GET", "/events", headers))) {
+            while (!shared->closing && !connection.closedByServer()) {
+                pending += connection.receiveSome(200ms);
+                if (!inBody) {
+                    const std::size_t headEnd = pending.find("\r\n\r\n");
+                    if (headEnd == std::string::npos) continue;
+                    const std::size_t space = pending.find(' ');
+                    shared->status = space < headEnd ? std::atoi(pending.c_str() + space + 1) : -1;
+                    pending.erase(0, headEnd + 4);
+                    inBody = true;
                 }
-                return !shared->closing;
-            });
-        if (result && shared->status == 0) shared->status = result->status;
-        if (!result && shared->status == 0) shared->status = -1;
+                takeEvents(&pending, &shared->mutex, &shared->last, &shared->events);
+            }
+        }
+        if (shared->status == 0) shared->status = -1;
         shared->ended = true;
     });
 }
@@ -126,40 +235,13 @@ std::string EventStream::lastData() const {
     return shared_->last;
 }
 
-SilentClient::SilentClient(int port) : socket_(-1) {
-    const socket_t sock = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    int small = 4096;
-    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-    const std::string ask = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-    ::send(sock, ask.data(), static_cast<int>(ask.size()), 0);
-    socket_ = static_cast<long long>(sock);
-}
-
-SilentClient::~SilentClient() {
-    if (socket_ < 0) return;
-#ifdef _WIN32
-    closesocket(static_cast<socket_t>(socket_));
-#else
-    ::close(static_cast<socket_t>(socket_));
-#endif
+SilentClient::SilentClient(int port) : connection_(port, 4096) {
+    connection_.send(requestText(port, "GET", "/events"));
 }
 
 bool SilentClient::closedByServerWithin(int seconds) {
-    if (socket_ < 0) return false;
-    const socket_t sock = static_cast<socket_t>(socket_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    char piece[65536];
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (httplib::detail::select_read(sock, 0, 200000) <= 0) continue;
-        const auto got = ::recv(sock, piece, sizeof piece, 0);
-        if (got <= 0) return true;
-    }
-    return false;
+    connection_.receiveAll(std::chrono::seconds(seconds));
+    return connection_.closedByServer();
 }
 
 }  // namespace watchtest

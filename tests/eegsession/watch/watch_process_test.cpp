@@ -365,22 +365,22 @@ TEST_F(Watch, ListeningElsewhereEveryRequestCarriesTheToken) {
 
 // --- event streams --------------------------------------------------------------
 
-TEST_F(Watch, EightStreamsAtOnceAndTheNinthRefused) {
+TEST_F(Watch, SixteenStreamsAtOnceAndTheSeventeenthRefused) {
     ScriptedRecorder recorder(session, 100);
     watchtest::Watching watching = start();
     const eegtest::ProgramGuard guard(watching.program);
     ASSERT_GT(watching.port, 0);
     recorder.start();
     std::vector<std::unique_ptr<watchtest::EventStream>> streams;
-    for (int k = 0; k < 8; ++k) streams.push_back(std::make_unique<watchtest::EventStream>(watching.port));
+    for (int k = 0; k < 16; ++k) streams.push_back(std::make_unique<watchtest::EventStream>(watching.port));
     for (auto& stream : streams) {
         EXPECT_TRUE(eegtest::waitFor([&] { return stream->events() >= 2; }, 5s));
         EXPECT_EQ(stream->status(), 200);
     }
-    watchtest::EventStream ninth(watching.port);
-    EXPECT_TRUE(eegtest::waitFor([&] { return ninth.ended(); }, 3s));
-    EXPECT_EQ(ninth.status(), 503);
-    EXPECT_EQ(ninth.events(), 0);
+    watchtest::EventStream seventeenth(watching.port);
+    EXPECT_TRUE(eegtest::waitFor([&] { return seventeenth.ended(); }, 3s));
+    EXPECT_EQ(seventeenth.status(), 503);
+    EXPECT_EQ(seventeenth.events(), 0);
     EXPECT_EQ(request(watching.port, "GET", "/").status, 200);
     EXPECT_EQ(request(watching.port, "GET", "/state.json").status, 200);
     // At most 5 events a second, and the newest state in each.
@@ -393,8 +393,8 @@ TEST_F(Watch, EightStreamsAtOnceAndTheNinthRefused) {
     EXPECT_GE(streamed, recorder.written() - 512);
     // A closed stream frees its place once the server's next event finds it
     // gone.
-    streams[7]->close();
-    streams[7].reset();
+    streams[15]->close();
+    streams[15].reset();
     std::unique_ptr<watchtest::EventStream> again;
     EXPECT_TRUE(eegtest::waitFor(
         [&] {
