@@ -206,7 +206,7 @@ void finishMoves(const fs::path& dataset, const fs::path& folder) {
         MoveState state;
         mover.make(moves[k], k, &state);
     }
-    printNote("finished the add that was stopped while it moved its files into " +
+    printNote("finished the run that was stopped while it moved its files into " +
               dataset.string());
 }
 
@@ -305,7 +305,7 @@ void clearDeadStagings(const fs::path& dataset) {
         try {
             if (isThere(folder / MOVES)) finishMoves(dataset, folder);
         } catch (const SessionError& failure) {
-            printNote("cannot finish the add that was stopped in " + folder.string() + " (" +
+            printNote("cannot finish the run that was stopped in " + folder.string() + " (" +
                       failure.what() + "); left as it is");
             continue;
         }

@@ -22,6 +22,9 @@ const long long SIGNAL_HEADER_BYTES = 256;
 const long long MAX_SIGNALS = 100000;
 const long long MAX_SAMPLES_PER_RECORD = 1LL << 30;
 const long long READ_BLOCK_BYTES = 1LL << 20;
+// A record is read whole, so its size bounds what one file can make us hold;
+// no recording of ours comes near it (512 Hz for a few signals is kilobytes).
+const long long MAX_RECORD_BYTES = 64LL << 20;
 
 // The per-signal fields in the order EDF keeps them, each for all signals.
 enum SignalField { LABEL, TRANSDUCER, UNIT, PHYS_MIN, PHYS_MAX, DIG_MIN, DIG_MAX, PREFILTER, SAMPLES, FIELD_COUNT };
@@ -121,6 +124,22 @@ HeaderText readHeaderBytes(const fs::path& path, long long fileSize, long long* 
     return header;
 }
 
+// Ends near the largest double are numbers, but their difference, the scale
+// or the offset may not be, and every sample would then be inf or NaN.
+void refuseOverflowingScale(const HeaderText& header, const EdfSignalHeader& signal, long long s, long long minimumAt,
+                            long long maximumAt) {
+    const std::string ends = fieldAt(header, minimumAt, 8) + " " + fieldAt(header, maximumAt, 8);
+    const std::string field = signalFieldName(s, PHYS_MIN) + " and maximum";
+    if (!std::isfinite(signal.physicalMaximum - signal.physicalMinimum) || !std::isfinite(signal.scale)) {
+        badField(header, field, ends, "make a scale that is not a finite number");
+    }
+    const double lowest = signal.scale * static_cast<double>(signal.digitalMinimum) + signal.offset;
+    const double highest = signal.scale * static_cast<double>(signal.digitalMaximum) + signal.offset;
+    if (!std::isfinite(signal.offset) || !std::isfinite(lowest) || !std::isfinite(highest)) {
+        badField(header, field, ends, "make an offset or a sample value that is not a finite number");
+    }
+}
+
 EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long long s) {
     const auto at = [&](int field) { return signalFieldAt(signals, field, s); };
     EdfSignalHeader signal;
@@ -150,8 +169,15 @@ EdfSignalHeader signalHeader(const HeaderText& header, long long signals, long l
     signal.scale = (signal.physicalMaximum - signal.physicalMinimum) /
                    static_cast<double>(digitalMaximum - digitalMinimum);
     signal.offset = signal.physicalMaximum - signal.scale * static_cast<double>(digitalMaximum);
+    refuseOverflowingScale(header, signal, s, at(PHYS_MIN), at(PHYS_MAX));
     signal.offsetInRecord = 0;
     return signal;
+}
+
+void checkRecordSize(const HeaderText& header, const EdfFileHeader& edf) {
+    if (edf.recordBytes <= MAX_RECORD_BYTES) return;
+    badField(header, "numbers of samples in a data record", std::to_string(edf.recordBytes) + " bytes a record",
+             "make a data record larger than the " + std::to_string(MAX_RECORD_BYTES >> 20) + " MB this reader takes");
 }
 
 void checkSize(const HeaderText& header, const EdfFileHeader& edf, long long fileSize) {
@@ -192,6 +218,7 @@ EdfFileHeader readEdfHeader(const fs::path& path) {
         edf.signals.back().offsetInRecord = edf.recordBytes;
         edf.recordBytes += 2 * edf.signals.back().samplesPerRecord;
     }
+    checkRecordSize(header, edf);
     checkSize(header, edf, fileSize);
     return edf;
 }
@@ -203,8 +230,8 @@ void readEdfSignal(const fs::path& path, const EdfFileHeader& header, int signal
     if (std::fseek(file.get(), static_cast<long>(header.headerBytes), SEEK_SET) != 0) {
         failOn(path.string(), "cannot be read: " + systemErrorText());
     }
-    const long long block = std::max(1LL, READ_BLOCK_BYTES / header.recordBytes);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(block * header.recordBytes));
+    const long long block = std::min(std::max(1LL, READ_BLOCK_BYTES / header.recordBytes), header.dataRecords);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max(0LL, block) * header.recordBytes));
     values->clear();
     values->reserve(static_cast<std::size_t>(header.dataRecords * wanted.samplesPerRecord));
     for (long long first = 0; first < header.dataRecords; first += block) {

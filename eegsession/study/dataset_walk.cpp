@@ -107,7 +107,7 @@ bool comesBefore(const StudyRecording& a, const StudyRecording& b) {
             std::make_pair(runKey(a.run), a.name) < std::make_pair(runKey(b.run), b.name));
 }
 
-DatasetRecordings findRecordings(const fs::path& dataset) {
+void requireDataset(const fs::path& dataset) {
     std::error_code error;
     if (!fs::exists(dataset, error)) failOn(dataset.string(), "does not exist");
     if (!isFolder(dataset)) failOn(dataset.string(), "is not a folder");
@@ -116,6 +116,10 @@ DatasetRecordings findRecordings(const fs::path& dataset) {
     if (!fs::is_regular_file(dataset / "dataset_description.json", error)) {
         failOn(dataset.string(), "is not a BIDS dataset: it has no dataset_description.json");
     }
+}
+
+DatasetRecordings findRecordings(const fs::path& dataset) {
+    requireDataset(dataset);
     DatasetRecordings found;
     for (const fs::path& subjectFolder : sortedEntries(dataset)) {
         const std::string subjectName = subjectFolder.filename().string();

@@ -27,6 +27,9 @@ struct DatasetRecordings {
     std::vector<UnnamedRecording> unnamed;
 };
 
+// Throws SessionError when `dataset` is not a folder with a dataset_description.json.
+void requireDataset(const std::filesystem::path& dataset);
+
 // Throws SessionError when `dataset` is not a folder.
 DatasetRecordings findRecordings(const std::filesystem::path& dataset);
 

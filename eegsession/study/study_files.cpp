@@ -1,8 +1,13 @@
+// The files go through the bids verb's staging: made in its hidden folder,
+// flushed, the list of moves written, then moved in, so that a kill or a
+// power loss at any point leaves the old files or, once the next run has
+// finished the moves, the new ones, never some of each.
 #include "study/study_files.h"
 
-#include <memory>
+#include <new>
 #include <vector>
 
+#include "bids/staging.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "output/output_file.h"
@@ -11,22 +16,29 @@
 
 namespace fs = std::filesystem;
 
-void writeStudyFiles(const StudyData& data, const StudyOutput& output) {
-    std::error_code error;
-    fs::create_directories(output.folder, error);
-    if (error || !fs::is_directory(output.folder, error)) {
-        failOn(output.folder.string(), "cannot be made a folder: " + error.message());
+namespace {
+
+std::vector<std::pair<std::string, std::string>> studyFiles(const StudyData& data, const StudyOutput& output) {
+    try {
+        return {{"dataset_description.json", derivativeDescription(output.sourceUrl)},
+                {"study.tsv", studyTable(data)},
+                {"study.json", studyDictionary(data)},
+                {"study.html", renderStudyPage(data, output.datasetName)}};
+    } catch (const std::bad_alloc&) {
+        failOn(output.folder.string(), "there is not enough memory to make the study's files; nothing written");
     }
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"dataset_description.json", derivativeDescription(output.sourceUrl)},
-        {"study.tsv", studyTable(data)},
-        {"study.json", studyDictionary(data)},
-        {"study.html", renderStudyPage(data, output.datasetName)}};
-    std::vector<std::unique_ptr<OutputFile>> outputs;
+}
+
+}  // namespace
+
+void writeStudyFiles(const StudyData& data, const StudyOutput& output) {
+    const std::vector<std::pair<std::string, std::string>> files = studyFiles(data, output);
+    Staging staging(output.folder);
     for (const auto& file : files) {
-        outputs.push_back(std::make_unique<OutputFile>(output.folder / file.first));
-        outputs.back()->write(file.second.data(), file.second.size());
+        OutputFile staged(staging.stagedPath(file.first));
+        staged.write(file.second.data(), file.second.size());
+        staged.commit();
     }
     stopIfInterrupted();
-    for (const auto& file : outputs) file->commit();
+    staging.commit({}, {});
 }

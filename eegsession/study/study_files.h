@@ -1,6 +1,5 @@
-// The study's four files written into one folder, each through a temporary
-// and renamed only once all four are complete, so a failed run leaves no
-// file of them half-written (the folder itself may stay, made and empty).
+// The study's four files written into one folder as one: all four replaced,
+// or, after a failure, none.
 #pragma once
 
 #include <filesystem>
@@ -14,5 +13,6 @@ struct StudyOutput {
     std::string datasetName;  // for the page's title
 };
 
-// Throws SessionError when a file cannot be written.
+// Call with the folder made and locked (StudyFolder). Throws SessionError,
+// with the old files in place, when a file cannot be written.
 void writeStudyFiles(const StudyData& data, const StudyOutput& output);

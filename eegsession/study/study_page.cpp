@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "session/text_encoding.h"
+#include "study/chart_axis.h"
 #include "study/study_table.h"
 #include "view/page_text.h"
 
@@ -90,16 +91,6 @@ struct Scale {
     }
 };
 
-// 1, 2 or 5 times a power of ten, about a fifth of the range.
-double tickStep(double range) {
-    const double rough = range / 5.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= rough) return m * power;
-    }
-    return 10.0 * power;
-}
-
 // The whole range a figure can take: shares up to 1, percentages up to 100.
 double figureCeiling(const std::string& figure) { return figure == "high_pct" ? 100.0 : 1.0; }
 
@@ -135,9 +126,8 @@ Scale scaleOf(const FigureData& figure, double ceiling) {
             high = std::max(high, s.mean + s.halfWidth);
         }
     }
-    if (!(low <= high)) return Scale{0.0, ceiling};
-    const double pad = high > low ? 0.06 * (high - low) : 0.05 * ceiling;
-    return Scale{std::max(0.0, low - pad), std::min(ceiling, high + pad)};
+    const AxisRange range = axisRange(low, high, ceiling);
+    return Scale{range.low, range.high};
 }
 
 // A name no wider than `room`, cut at a whole character with an ellipsis.
@@ -176,13 +166,14 @@ std::string conditionLabels(const std::vector<std::string>& conditions) {
 std::string axes(const Scale& scale, const std::vector<std::string>& conditions) {
     std::string svg = "<rect class=\"frame\" x=\"" + coordinate(LEFT) + "\" y=\"" + coordinate(TOP) + "\" width=\"" +
                       coordinate(WIDTH - LEFT - RIGHT) + "\" height=\"" + coordinate(HEIGHT - TOP - BOTTOM) + "\"/>\n";
-    const double step = tickStep(scale.high - scale.low);
-    for (double k = std::ceil(scale.low / step); k * step <= scale.high + 1e-9 * step; k += 1.0) {
-        const double value = k * step;
+    const std::vector<double> ticks = axisTicks(scale.low, scale.high);
+    const std::vector<std::string> labels = tickLabels(ticks);
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const double value = ticks[k];
         const std::string y = coordinate(scale.y(value));
         svg += "<line class=\"grid\" x1=\"" + coordinate(LEFT) + "\" x2=\"" + coordinate(WIDTH - RIGHT) + "\" y1=\"" + y +
                "\" y2=\"" + y + "\"/><text class=\"ytick\" x=\"" + coordinate(LEFT - 4) + "\" y=\"" +
-               coordinate(scale.y(value) + 4) + "\">" + fourDecimals(value) + "</text>\n";
+               coordinate(scale.y(value) + 4) + "\">" + labels[k] + "</text>\n";
     }
     return svg + conditionLabels(conditions);
 }

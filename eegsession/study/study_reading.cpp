@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <optional>
 
 #include "bands/bands_tsv.h"
@@ -14,6 +15,7 @@
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "session/input_file.h"
+#include "study/dataset_links.h"
 #include "study/study_table.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +47,21 @@ std::optional<int> signalNamed(const EdfFileHeader& header, const std::string& c
     return std::nullopt;
 }
 
+// Beyond this, in uV, squares and their sums in the band powers could
+// overflow; no EEG comes within a hundred orders of magnitude of it.
+const double MAX_MICROVOLTS = 1e100;
+
+// A signal whose physical ends, in uV, are numbers the band powers can square.
+void refuseHugeRange(const StudyRecording& recording, const EdfSignalHeader& eeg, int signal, double factor) {
+    const double low = eeg.physicalMinimum * factor;
+    const double high = eeg.physicalMaximum * factor;
+    if (std::fabs(low) <= MAX_MICROVOLTS && std::fabs(high) <= MAX_MICROVOLTS) return;
+    failOn(recording.edf.string(), "the header's signal " + std::to_string(signal + 1) +
+                                       " physical minimum and maximum '" + numberText(eeg.physicalMinimum) + " " +
+                                       numberText(eeg.physicalMaximum) + "' " + eeg.unit + " lie beyond " +
+                                       numberText(MAX_MICROVOLTS) + " uV, where no band power can be computed");
+}
+
 struct UsableSignal {
     int signal;
     double microvoltsPerUnit;
@@ -53,6 +70,10 @@ struct UsableSignal {
 std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const EdfFileHeader& header,
                                          std::string* why) {
     const fs::path channels = siblingFile(recording, "channels.tsv");
+    if (header.dataRecords == 0) {
+        *why = "its header counts no data record, so it holds no signal";
+        return std::nullopt;
+    }
     if (isDiscontinuous(header)) {
         *why = "it is EDF+D, whose records do not follow one another";
         return std::nullopt;
@@ -79,6 +100,7 @@ std::optional<UsableSignal> usableSignal(const StudyRecording& recording, const 
         *why = "its EEG channel '" + *channel + "' is in '" + eeg.unit + "', which is no unit of voltage";
         return std::nullopt;
     }
+    refuseHugeRange(recording, eeg, *signal, factor);
     return UsableSignal{*signal, factor};
 }
 
@@ -128,6 +150,20 @@ std::optional<std::vector<ConditionFigures>> recordingFigures(const StudyRecordi
     return figures;
 }
 
+// A recording too big for this machine's memory is named, not left to a bare
+// "out of memory" from the verb's driver.
+std::optional<std::vector<ConditionFigures>> figuresOrFail(const StudyRecording& recording, const RunSettings& settings,
+                                                           WelchEstimator* estimator, std::vector<double>* samples,
+                                                           std::string* why, long long* untyped) {
+    try {
+        return recordingFigures(recording, settings, estimator, samples, why, untyped);
+    } catch (const std::bad_alloc&) {
+        samples->clear();
+        samples->shrink_to_fit();
+        failOn(recording.edf.string(), "there is not enough memory to read this recording");
+    }
+}
+
 // An interval without a description gets trial_type n/a from the bids verb;
 // it names no condition, but it should not vanish without a word.
 std::string untypedNote(long long events) {
@@ -153,6 +189,8 @@ std::vector<std::size_t> participantColumns(const TsvTable& participants, const 
 
 void readParticipants(const fs::path& dataset, StudyData* data) {
     const fs::path table = dataset / "participants.tsv";
+    refuseLinksOut(dataset, table);
+    refuseLinksOut(dataset, dataset / "participants.json");
     if (isFile(table)) {
         const TsvTable participants = readStudyTable(table, "participant_id");
         const std::size_t key = static_cast<std::size_t>(
@@ -174,16 +212,24 @@ void readParticipants(const fs::path& dataset, StudyData* data) {
 StudyData readStudy(const fs::path& dataset, const RunSettings& settings) {
     const DatasetRecordings found = findRecordings(dataset);
     StudyData data{{}, {}, 0, {}, {}, std::string()};
-    readParticipants(dataset, &data);
+    try {
+        readParticipants(dataset, &data);
+    } catch (const std::bad_alloc&) {
+        failOn((dataset / "participants.tsv").string(), "there is not enough memory to read this table");
+    }
     for (const UnnamedRecording& unnamed : found.unnamed) data.skipped.push_back({unnamed.name, unnamed.why});
     WelchEstimator estimator;
     std::vector<double> samples;
     std::vector<std::string> untypedNotes;
     for (const StudyRecording& recording : found.recordings) {
         stopIfInterrupted();
+        refuseLinksOut(dataset, recording.edf);
+        for (const char* sidecar : {"channels.tsv", "events.tsv", "eeg.json"}) {
+            refuseLinksOut(dataset, siblingFile(recording, sidecar));
+        }
         std::string why;
         long long untyped = 0;
-        const auto figures = recordingFigures(recording, settings, &estimator, &samples, &why, &untyped);
+        const auto figures = figuresOrFail(recording, settings, &estimator, &samples, &why, &untyped);
         if (!figures) {
             data.skipped.push_back({recording.name, why});
             continue;

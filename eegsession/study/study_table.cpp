@@ -61,7 +61,42 @@ std::vector<Column> columns(const StudyData& data) {
     return list;
 }
 
-std::string labelOr(const std::string& label) { return label.empty() ? NOT_AVAILABLE : label; }
+std::string labelOr(const std::string& label) { return label.empty() ? NOT_AVAILABLE : studyCell(label); }
+
+// A decimal number as pandas, R and spreadsheets read one: sign, digits with
+// at most one point, an exponent.
+bool isDecimalNumber(const std::string& text) {
+    std::size_t at = text.find_first_not_of("+-") == 1 ? 1 : 0;
+    const std::size_t integer = text.find_first_not_of("0123456789", at);
+    std::size_t end = integer == std::string::npos ? text.size() : integer;
+    std::size_t digits = end - at;
+    if (end < text.size() && text[end] == '.') {
+        const std::size_t fraction = text.find_first_not_of("0123456789", end + 1);
+        const std::size_t after = fraction == std::string::npos ? text.size() : fraction;
+        digits += after - end - 1;
+        end = after;
+    }
+    if (digits == 0) return false;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        at = end + 1 + (end + 1 < text.size() && (text[end + 1] == '+' || text[end + 1] == '-') ? 1 : 0);
+        const std::size_t exponent = text.find_first_not_of("0123456789", at);
+        end = exponent == std::string::npos ? text.size() : exponent;
+        if (end == at) return false;
+    }
+    return end == text.size();
+}
+
+// A spreadsheet takes a cell that starts so for a formula and runs it.
+bool startsLikeAFormula(const std::string& text) {
+    return !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos;
+}
+
+// U+2400 + c for a C0 control, U+2421 for DEL, as the page shows them.
+std::string controlPicture(unsigned char c) {
+    const unsigned code = c == 0x7F ? 0x2421u : 0x2400u + c;
+    return {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (code & 0x3F))};
+}
 
 std::string figureText(const StudyRow& row, const std::string& column) {
     double value = 0.0;
@@ -70,8 +105,8 @@ std::string figureText(const StudyRow& row, const std::string& column) {
 
 std::string rowLine(const StudyRow& row, const StudyData& data) {
     const ConditionFigures& f = row.figures;
-    std::string line = "sub-" + row.recording.subject + "\t" + labelOr(row.recording.session) + "\t" +
-                       row.recording.task + "\t" + labelOr(row.recording.run) + "\t" + tsvCell(textAsUtf8(f.condition)) +
+    std::string line = studyCell("sub-" + row.recording.subject) + "\t" + labelOr(row.recording.session) + "\t" +
+                       studyCell(row.recording.task) + "\t" + labelOr(row.recording.run) + "\t" + studyCell(f.condition) +
                        "\t" + std::to_string(f.intervals) + "\t" +
                        numberText(static_cast<double>(f.samples) / SAMPLING_HZ) + "\t" +
                        std::to_string(f.segments);
@@ -86,7 +121,7 @@ std::string rowLine(const StudyRow& row, const StudyData& data) {
     }
     const auto cells = data.participantCells.find("sub-" + row.recording.subject);
     for (std::size_t c = 0; c < data.participantColumns.size(); ++c) {
-        line += "\t" + (cells == data.participantCells.end() ? NOT_AVAILABLE : textAsUtf8(cells->second[c]));
+        line += "\t" + (cells == data.participantCells.end() ? NOT_AVAILABLE : studyCell(cells->second[c]));
     }
     return line + "\n";
 }
@@ -102,6 +137,17 @@ std::string participantEntry(const StudyData& data, const std::string& column) {
 }
 
 }  // namespace
+
+std::string studyCell(const std::string& text) {
+    const std::string utf8 = textAsUtf8(text);
+    const bool formula = startsLikeAFormula(utf8) && !isDecimalNumber(utf8);
+    std::string cell;
+    for (const char ch : tsvCell(formula ? "'" + utf8 : utf8)) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        cell += c < 0x20 || c == 0x7F ? controlPicture(c) : std::string(1, ch);
+    }
+    return cell;
+}
 
 bool isStudyColumn(const std::string& name) {
     for (const Column& column : ownColumns()) {
@@ -145,7 +191,7 @@ bool rowFigure(const StudyRow& row, const std::string& column, double* value) {
 
 std::string studyTable(const StudyData& data) {
     std::string text;
-    for (const Column& column : columns(data)) text += (text.empty() ? "" : "\t") + textAsUtf8(column.name);
+    for (const Column& column : columns(data)) text += (text.empty() ? "" : "\t") + studyCell(column.name);
     text += "\n";
     for (const StudyRow& row : data.rows) text += rowLine(row, data);
     return text;
@@ -158,7 +204,7 @@ std::string studyDictionary(const StudyData& data) {
     for (std::size_t c = 0; c < list.size(); ++c) {
         const Column& column = list[c];
         if (c >= fixed) {
-            members.push_back(jsonMember(textAsUtf8(column.name), participantEntry(data, column.name)));
+            members.push_back(jsonMember(studyCell(column.name), participantEntry(data, column.name)));
             continue;
         }
         std::string value = "{\n    \"Description\": " + jsonString(column.description);

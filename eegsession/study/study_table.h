@@ -7,6 +7,14 @@
 
 #include "study/study_data.h"
 
+// A text cell of the study's tables, and a key of their dictionaries, which
+// must name the same columns: in UTF-8 (other text taken as Windows-1252),
+// tab, CR and LF as spaces (the dataset tables' rule) and other control
+// characters as their visible pictures, and a text (never a number) that a
+// spreadsheet would run as a formula (=, +, -, @, tab, CR first) after an
+// apostrophe. Empty is n/a.
+std::string studyCell(const std::string& text);
+
 std::string studyTable(const StudyData& data);
 std::string studyDictionary(const StudyData& data);
 

@@ -9,6 +9,8 @@
 #include "dialogue.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
+#include "study/dataset_walk.h"
+#include "study/output_place.h"
 #include "study/study_files.h"
 #include "study/study_reading.h"
 
@@ -77,9 +79,12 @@ int runStudy(const Invocation& invocation) {
     const bool elsewhere = invocation.has(FOLDER_OPTION.longName);
     const StudyOutput output{elsewhere ? fs::path(invocation.value(FOLDER_OPTION.longName)) : dataset / DEFAULT_FOLDER,
                              elsewhere ? fileUrl(dataset) : "../..", datasetName(dataset)};
+    requireDataset(dataset);
+    StudyFolder folder(dataset, output.folder);
     watchForInterruption();
     const StudyData data = readStudy(dataset, settings);
     writeStudyFiles(data, output);
+    folder.keep();
     const long long skipped = static_cast<long long>(data.skipped.size());
     const long long conditions = static_cast<long long>(studyConditions(data).size());
     const long long subjects = static_cast<long long>(studySubjects(data).size());
@@ -104,7 +109,8 @@ Verb studyVerb() {
                 "study.json describes the columns; study.html compares the conditions across\n"
                 "subjects. A recording at another rate than 512 Hz, EDF+D or without an EEG\n"
                 "channel is skipped with a note; a file that is not EDF stops the run. The\n"
-                "folder gets study.tsv, study.json, study.html and dataset_description.json.",
+                "folder gets study.tsv, study.json, study.html and dataset_description.json,\n"
+                "all four replaced at once; inside the dataset it must lie under derivatives/.",
                 "derivatives/eegsession-study/",
                 {FOLDER_OPTION, LOW_OPTION, HIGH_OPTION},
                 runStudy,

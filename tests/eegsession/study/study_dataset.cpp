@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "../bids/dataset_files.h"
@@ -79,6 +81,40 @@ void addForeignRecording(const fs::path& dataset, const std::string& subject, co
     writeMakingFolders(folder / (base + "_eeg.edf"), foreignEdfBytes(edf));
     writeFile(folder / (base + "_channels.tsv"), "name\ttype\tunits\n" + channels);
     writeFile(folder / (base + "_events.tsv"), "onset\tduration\ttrial_type\n" + events);
+}
+
+std::size_t writeHostileCells(const fs::path& dataset) {
+    writeFile(dataset / "participants.tsv",
+              "participant_id\tage\tgroup\tnote\n"
+              "sub-01\t-3\t=HYPERLINK(\"http://x.example\",\"click\")\ta\rb\n"
+              "sub-02\t+7\t@SUM(A1)\t\xE9t\xE9\n"
+              "sub-03\t-\t-x\t\x01" "ctl\n");
+    const fs::path events = dataset / "sub-01/eeg/sub-01_task-rest_events.tsv";
+    std::ifstream in(events, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    writeFile(events, bytes.str() + "5\t3\t=1+1\tn/a\n");
+    std::size_t rows = 12;  // the header and the shared study's rows, one of them the formula's
+#ifndef _WIN32
+    for (const std::string label : {"x\ty", "x\ny", "x\xFFy"}) {
+        const fs::path folder = dataset / ("sub-" + label) / "eeg";
+        fs::create_directories(folder);
+        for (const fs::directory_entry& entry : fs::directory_iterator(dataset / "sub-01" / "eeg")) {
+            std::string name = entry.path().filename().string();
+            name.replace(0, 6, "sub-" + label);
+            fs::copy_file(entry.path(), folder / name);
+        }
+        rows += 3;
+    }
+#endif
+    return rows;
+}
+
+bool isNumberCell(const std::string& cell) {
+    char* end = nullptr;
+    std::strtod(cell.c_str(), &end);
+    return !cell.empty() && end == cell.c_str() + cell.size() &&
+           cell.find_first_of("xXnNiI") == std::string::npos;
 }
 
 std::vector<std::vector<std::string>> tableOf(const std::string& text) {

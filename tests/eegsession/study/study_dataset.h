@@ -49,6 +49,16 @@ extern const char* const SHARED_PARTICIPANTS;
 void addForeignRecording(const std::filesystem::path& dataset, const std::string& subject,
                          const ForeignEdf& edf, const std::string& channels, const std::string& events);
 
+// Cells another tool or a hostile hand put into the shared study: formulas
+// and a lone CR in participants.tsv (with a Windows-1252 byte), a condition
+// named as a formula, and, where the system allows such names, sub-01's
+// recording copied under subject folders whose labels hold a tab, a line
+// feed and a byte that is not UTF-8. Returns how many lines study.tsv then has.
+std::size_t writeHostileCells(const std::filesystem::path& dataset);
+
+// Whether `cell` reads as a decimal number, as pandas and spreadsheets read one.
+bool isNumberCell(const std::string& cell);
+
 // A tab-separated text's rows of cells (a report's CRLF taken as LF), and a
 // row's cells by the header's names.
 std::vector<std::vector<std::string>> tableOf(const std::string& text);

@@ -160,3 +160,32 @@ TEST(StudyReaders, TheBrowserDrawsAndPrintsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// pandas, as the laboratory reads the table: the hostile cells' table has
+// as many rows as the study wrote, each a text cell or a number, none of the
+// text a formula, and the number columns still numbers.
+TEST(StudyReaders, PandasReadsTheHostileCellsAsTheirRows) {
+    const fs::path root = eegtest::freshFolder();
+    const fs::path dataset = sharedDataset(root);
+    const std::size_t lines = eegtest::writeHostileCells(dataset);
+    runStudy(root);
+    const fs::path script = root / "read.py";
+    eegtest::writeFile(script,
+                       "import re, sys, pandas as pd\n"
+                       "t = pd.read_csv(sys.argv[1], sep='\\t', na_values=['n/a'], keep_default_na=False)\n"
+                       "number = re.compile(r'[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$')\n"
+                       "bad = [c for c in t.select_dtypes(include='object').stack()\n"
+                       "       if str(c)[:1] in '=+-@\\t\\r' and not number.match(str(c))]\n"
+                       "print(len(t), t['rel_alpha'].dtype, t['age'].dtype, len(bad))\n");
+    const fs::path report = root / "pandas.txt";
+    const std::string command = "/usr/bin/python3 \"" + script.string() + "\" \"" +
+                                (dataset / "derivatives/eegsession-study/study.tsv").string() + "\" >\"" +
+                                report.string() + "\" 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(report);
+    // age holds '- for sub-03, so pandas reads its column as text.
+    EXPECT_EQ(readFile(report), std::to_string(lines - 1) + " float64 object 0\n");
+}
+
+}  // namespace
