@@ -133,6 +133,20 @@ TEST_F(MarkingWatch, AKillRightAfterAnAnswerKeepsEveryMark) {
     }
 }
 
+TEST_F(MarkingWatch, WithoutConditionsNothingMarks) {
+    watchtest::Watching watching =
+        watchtest::startWatch(folder / "plain" / "console", {session.string(), "--port", "0"});
+    const eegtest::ProgramGuard guard(watching.program);
+    ASSERT_GT(watching.port, 0) << watching.firstLine;
+    EXPECT_NE(request(watching.port, "GET", "/").body.find("<meta name=\"watch-mark\" content=\"\">"),
+              std::string::npos);
+    const Reply reply = request(watching.port, "POST", "/marks/start/1",
+                                {{"Origin", "http://127.0.0.1:" + std::to_string(watching.port)}});
+    EXPECT_EQ(reply.status, 405);
+    EXPECT_EQ(request(watching.port, "GET", "/marks.json").status, 404);
+    EXPECT_EQ(file(), "(none)");
+}
+
 TEST_F(MarkingWatch, ConditionsThatBreakARuleEndWithTwo) {
     const struct {
         std::string list;
