@@ -2,22 +2,16 @@
 // call: the recorder may have started over since the last.
 #include "session/recording_identity.h"
 
-#include <cstdio>
-
+#include "session/file_head.h"
 #include "session/file_times.h"
 #include "session/window_reader.h"
 
 namespace {
 
-const int LONGEST_FIRST_LINE = 64;
+const std::size_t LONGEST_FIRST_LINE = 64;
 
 std::string firstLineOf(const std::filesystem::path& w1) {
-    std::FILE* file = std::fopen(w1.string().c_str(), "rb");
-    if (file == nullptr) return std::string();
-    char bytes[LONGEST_FIRST_LINE];
-    const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-    std::fclose(file);
-    std::string line(bytes, got);
+    std::string line = readFileHead(w1, LONGEST_FIRST_LINE);
     const std::size_t end = line.find('\n');
     if (end == std::string::npos) return std::string();
     line.erase(end);

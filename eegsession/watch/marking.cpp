@@ -13,6 +13,7 @@
 #include "watch/access_rules.h"
 #include "watch/marks_append.h"
 #include "watch/mark_clock.h"
+#include "watch/platform.h"
 #include "watch/state_json.h"
 
 namespace fs = std::filesystem;
@@ -28,8 +29,10 @@ MarkReply plain(int status, const char* text) {
     return MarkReply{status, "text/plain; charset=utf-8", text, ""};
 }
 
+// Shared as the followers open it, so that the recorder may still empty
+// window_files/ meanwhile.
 long long wholeLinesOf(const fs::path& path) {
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    std::FILE* file = openShared(path);
     if (file == nullptr) return 0;
     long long lines = 0;
     char piece[16384];
