@@ -48,7 +48,14 @@ MarkedIntervals intervalsOfMarks(const MarkHistory& history, long long samplesTo
                                markSecondsText(last.end) + " s");
         spans.push_back(last);
     }
-    for (const MarkSpan& span : spans) {
+    for (MarkSpan& span : spans) {
+        // Marks beyond the windows there are now: the windows were cut short after marking.
+        if (span.end > samplesTotal) {
+            result.notes.push_back(named(span) + " ends at " + markSecondsText(span.end) +
+                                   " s, after the recording's last sample at " + markSecondsText(samplesTotal) +
+                                   " s; it ends there");
+            span.end = samplesTotal;
+        }
         const long long start = (span.start + SAMPLES_PER_SECOND - 1) / SAMPLES_PER_SECOND;
         const long long end = span.end / SAMPLES_PER_SECOND;
         if (start >= end) {

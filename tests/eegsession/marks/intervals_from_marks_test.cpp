@@ -47,6 +47,13 @@ TEST(IntervalsFromMarks, ARunningSpanEndsAtTheLastSampleAndAnEmptyOneIsLeftOut) 
               "'blink' from 40.005859375 s to 40.998046875 s holds no whole second of signal; left out\n");
 }
 
+TEST(IntervalsFromMarks, MarksBeyondTheWindowsThereAreNowEndAtTheLastSample) {
+    const MarkedIntervals result =
+        intervalsOfMarks(historyOf({span("a", 512 * 20, 512 * 40), span("b", 512 * 40, 512 * 90)}), 512 * 60);
+    EXPECT_EQ(intervalsText(result.intervals), "20 40 1 1 0 0 a\n40 60 2 1 0 0 b\n");
+    EXPECT_EQ(notesOf(result), "'b' ends at 90 s, after the recording's last sample at 60 s; it ends there\n");
+}
+
 TEST(IntervalsFromMarks, IntervalsTheAnalyserNeverEntersAreNamed) {
     const struct {
         const char* what;
