@@ -29,8 +29,7 @@ const VerbOption LISTEN_OPTION = {nullptr, "--listen", "ADDRESS",
 const VerbOption OPEN_OPTION = {nullptr, "--open", nullptr, "open the page in the browser"};
 const VerbOption CONDITIONS_OPTION = {
     nullptr, "--conditions", "LIST",
-    "mark these conditions into marks.tsv: names separated by commas, or @FILE "
-    "with one name a line (at most 9)"};
+    "buttons for these conditions, marked into marks.tsv: \"a,b,c\" or @FILE"};
 const int DEFAULT_PORT = 8750;
 const auto LOOK_EVERY = std::chrono::milliseconds(200);
 
