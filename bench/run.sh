@@ -114,6 +114,7 @@ bash "$root/bench/view.sh" "$bin" "$data" "$runs"
 
 # ---- the watch verb ---------------------------------------------------------------
 bash "$root/bench/watch.sh" "$bin" "$data" "$runs"
+bash "$root/bench/marks.sh" "$bin" "$data" "$runs"
 
 echo
 echo "== inner pieces (Google Benchmark)"

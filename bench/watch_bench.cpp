@@ -43,6 +43,8 @@
 #include <thread>
 #include <vector>
 
+#include "watch_start.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,31 +64,6 @@ std::string line(long long n) {
     return text;
 }
 
-struct Watch {
-    pid_t pid;
-    int port;
-};
-
-Watch startWatch(const char* program, const fs::path& session, const fs::path& out) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen(out.c_str(), "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        execl(program, program, "watch", session.c_str(), "--port", "0", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    Watch watch{pid, -1};
-    for (int k = 0; k < 200 && watch.port < 0; ++k) {
-        std::this_thread::sleep_for(20ms);
-        std::ifstream in(out);
-        std::string first;
-        if (std::getline(in, first)) {
-            const std::size_t colon = first.find(':', first.find("//"));
-            if (colon != std::string::npos) watch.port = std::atoi(first.c_str() + colon + 1);
-        }
-    }
-    return watch;
-}
 
 void stopWatch(const Watch& watch) {
     kill(watch.pid, SIGINT);

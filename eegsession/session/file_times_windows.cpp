@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "frame/messages.h"
 
 namespace {
@@ -16,6 +18,23 @@ double secondsOf(const FILETIME& time) {
 }
 
 }  // namespace
+
+std::string fileOriginText(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "file %08lx:%08lx%08lx",
+                  static_cast<unsigned long>(information.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(information.nFileIndexHigh),
+                  static_cast<unsigned long>(information.nFileIndexLow));
+    return text;
+}
 
 FileTimes readFileTimes(const std::filesystem::path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;

@@ -45,7 +45,8 @@ Connection* ServerHub::longestWaiting() const {
 }
 
 Answer ServerHub::answer(const WatchRequest& request) const {
-    const RouteContext context{token_, port_, published_, streams_ >= MOST_EVENT_STREAMS};
+    const RouteContext context{token_,   port_,   published_, streams_ >= MOST_EVENT_STREAMS,
+                               marking_, markingPage_};
     return answerRequest(request, context);
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "watch/http_connection.h"
@@ -20,6 +21,12 @@ class ServerHub {
     ServerHub& operator=(const ServerHub&) = delete;
 
     void setPort(int port) { port_ = port; }
+
+    // Hands the marks' requests to `marking` and serves `page` at "/".
+    void markWith(Marking* marking, std::string page) {
+        marking_ = marking;
+        markingPage_ = std::move(page);
+    }
 
     // Takes a new connection, or closes it when no place can be made.
     void admit(boost::asio::ip::tcp::socket socket);
@@ -47,4 +54,6 @@ class ServerHub {
     unsigned long long version_ = 1;
     int streams_ = 0;
     std::vector<std::shared_ptr<Connection>> open_;
+    Marking* marking_ = nullptr;
+    std::string markingPage_;
 };

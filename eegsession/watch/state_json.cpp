@@ -159,3 +159,9 @@ std::string intervalsJson(const std::vector<IntervalRecord>& intervals) {
     out.push_back(']');
     return out;
 }
+
+std::string jsonText(const std::string& bytes) {
+    std::string out;
+    addText(&out, bytes);
+    return out;
+}

@@ -16,3 +16,6 @@ std::string markersJson(const std::vector<Marker>& markers);
 
 // [[start, end, "description"], ...].
 std::string intervalsJson(const std::vector<IntervalRecord>& intervals);
+
+// `bytes` as a JSON string, quotes included, for the other texts the server sends.
+std::string jsonText(const std::string& bytes);

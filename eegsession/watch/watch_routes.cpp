@@ -5,6 +5,7 @@
 #include <boost/beast/http/field.hpp>
 
 #include "watch/access_rules.h"
+#include "watch/marking.h"
 #include "watch/page_files.h"
 
 namespace http = boost::beast::http;
@@ -105,12 +106,51 @@ bool allowed(const WatchRequest& request, const Target& target, const RouteConte
     return sameToken(tokenInCookies(field(request, "Cookie")), context.token);
 }
 
+// The marks' routes and checks are the marking's own (marking.h); the body
+// has been read, within BODY_MOST_BYTES, by the connection.
+Answer marked(const WatchRequest& request, const Target& target, const RouteContext& context) {
+    MarkRequest asked;
+    asked.method = std::string(request.method_string());
+    asked.path = target.path;
+    asked.query = target.query;
+    asked.bodyLength = request.body().size() + (request.chunked() ? 1 : 0);
+    asked.host = field(request, "Host");
+    asked.origin = request.count(http::field::origin) == 1 ? field(request, "Origin") : std::string();
+    asked.secret = field(request, MARK_SECRET_HEADER);
+    asked.cookies = field(request, "Cookie");
+    asked.fetchSite = field(request, "Sec-Fetch-Site");
+    const MarkReply reply =
+        context.marking->answer(asked, std::chrono::steady_clock::now(), std::chrono::system_clock::now());
+    Answer answer;
+    answer.status = static_cast<unsigned>(reply.status);
+    answer.contentType = reply.contentType == "application/json" ? "application/json"
+                                                                 : "text/plain; charset=utf-8";
+    auto body = std::make_shared<const std::string>(reply.body);
+    answer.bytes = body->data();
+    answer.size = body->size();
+    answer.held = std::move(body);
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    if (!reply.allow.empty()) answer.headers.emplace_back("Allow", reply.allow);
+    return answer;
+}
+
 Answer routed(const WatchRequest& request, const Target& target, const RouteContext& context) {
+    if (context.marking != nullptr && isMarkingRequest(std::string(request.method_string()), target.path)) {
+        return marked(request, target, context);
+    }
     const http::verb method = request.method();
     if (method != http::verb::get && method != http::verb::head) {
         Answer refused = textAnswer(405, "Method not allowed\n");
         refused.headers.emplace_back("Allow", "GET, HEAD");
         return refused;
+    }
+    if (context.marking != nullptr && target.path == "/") {
+        Answer answer;
+        answer.contentType = pageFile("/")->contentType;
+        answer.bytes = context.markingPage.data();
+        answer.size = context.markingPage.size();
+        answer.headers.emplace_back("Cache-Control", "no-store");
+        return answer;
     }
     if (const PageFile* file = pageFile(target.path)) {
         Answer answer;

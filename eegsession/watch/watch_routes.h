@@ -24,11 +24,15 @@ struct Published {
     std::shared_ptr<const std::string> intervals;
 };
 
+class Marking;
+
 struct RouteContext {
     const std::string& token;  // empty: loopback only
     int port;
     const Published& published;
     bool streamsFull;  // every event stream's place is taken
+    Marking* marking;                 // with --conditions, else null
+    const std::string& markingPage;  // the page with the marks' secret
 };
 
 struct Answer {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "watch/marking.h"
+#include "watch/page_files.h"
 #include "watch/platform.h"
 #include "watch/server_hub.h"
 #include "watch/server_limits.h"
@@ -111,6 +113,13 @@ WatchServer::WatchServer(const ServerSettings& settings)
     : inside_(std::make_unique<Inside>(settings)) {}
 
 WatchServer::~WatchServer() { stop(); }
+
+void WatchServer::markWith(Marking* marking, const std::string& secret) {
+    const PageFile* page = pageFile("/");
+    inside_->hub.markWith(marking, pageWithSecret(std::string(reinterpret_cast<const char*>(page->bytes),
+                                                              page->size),
+                                                  secret));
+}
 
 int WatchServer::bind() {
     Inside& inside = *inside_;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class Marking;
+
 struct ServerSettings {
     std::string address;  // to bind
     int port;             // 0: the system chooses
@@ -24,6 +26,9 @@ class WatchServer {
 
     // Binds the address and port; the port bound, or -1 when it cannot.
     int bind();
+
+    // Hands the marks' requests to `marking`, and the page the secret; before start().
+    void markWith(Marking* marking, const std::string& secret);
 
     // Serves on a thread of its own until stop().
     void start();

@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "watch/access_rules.h"
+#include "watch/conditions.h"
+#include "watch/marking.h"
 #include "watch/page_launcher.h"
 #include "watch/platform.h"
 #include "watch/state_json.h"
@@ -25,6 +28,9 @@ const VerbOption PORT_OPTION = {nullptr, "--port", "N",
 const VerbOption LISTEN_OPTION = {nullptr, "--listen", "ADDRESS",
                                   "listen on ADDRESS instead of 127.0.0.1, with a token"};
 const VerbOption OPEN_OPTION = {nullptr, "--open", nullptr, "open the page in the browser"};
+const VerbOption CONDITIONS_OPTION = {
+    nullptr, "--conditions", "LIST",
+    "buttons for these conditions, marked into marks.tsv: \"a,b,c\" or @FILE"};
 const int DEFAULT_PORT = 8750;
 const auto LOOK_EVERY = std::chrono::milliseconds(200);
 
@@ -94,8 +100,26 @@ void watchUntilInterrupted(Watcher* watcher, WatchServer* server, PageLauncher* 
     }
 }
 
+std::optional<ConditionList> conditionsOf(const Invocation& invocation) {
+    if (!invocation.has(CONDITIONS_OPTION.longName)) return std::nullopt;
+    return parseConditions(invocation.value(CONDITIONS_OPTION.longName));
+}
+
+// Marking reads marks.tsv back before anything is served, so a file that
+// does not read stops the watch at its start.
+std::unique_ptr<Marking> startMarking(const Invocation& invocation, const ConditionList& conditions,
+                                      int port, const std::string& token, WatchServer* server) {
+    for (const std::string& warning : conditions.warnings) printNote(warning);
+    const std::string secret = makeMarkSecret();
+    auto marking = std::make_unique<Marking>(
+        MarkingSettings{invocation.sessionDir, conditions, port, token, secret});
+    server->markWith(marking.get(), secret);
+    return marking;
+}
+
 int runWatch(const Invocation& invocation) {
     const int port = portOf(invocation);
+    const std::optional<ConditionList> conditions = conditionsOf(invocation);
     checkFolder(invocation.sessionDir);
     const bool listening = invocation.has(LISTEN_OPTION.longName);
     const std::string address = listening ? invocation.value(LISTEN_OPTION.longName) : "127.0.0.1";
@@ -103,14 +127,20 @@ int runWatch(const Invocation& invocation) {
     const std::string shown = invocation.sessionDir.empty() ? "." : invocation.sessionDir.string();
     Watcher watcher(invocation.sessionDir, inSession(invocation, "markers.txt"),
                     inSession(invocation, "intervals.txt"), WatchClock::now());
+    std::unique_ptr<Marking> marking;  // outlives the server's threads
     WatchServer server(settings);
     const int bound = server.bind();
     if (bound < 0) {
         failOn("", "cannot listen on port " + std::to_string(port) + " of " + address +
                        ": it is in use or not allowed; choose another with --port");
     }
+    if (conditions) marking = startMarking(invocation, *conditions, bound, settings.token, &server);
     const std::string url = urlOf(address, bound, settings.token);
     std::printf("Watching %s at %s (Ctrl+C to stop)\n", shown.c_str(), url.c_str());
+    if (marking) {
+        std::printf("Marking %zu condition%s into %s\n", conditions->names.size(),
+                    conditions->names.size() == 1 ? "" : "s", marking->file().string().c_str());
+    }
     std::fflush(stdout);
     watchForInterruption();
     server.start();
@@ -133,11 +163,13 @@ Verb watchVerb() {
                 "serves a live page of it: the state of the recording, the last 10 s of\n"
                 "signal, the spectrum of the last 2 s with the band powers, and the index\n"
                 "trace of markers.txt with the intervals of intervals.txt. It may start\n"
-                "before the recorder does, and never writes into SESSION_DIR. It serves on\n"
+                "before the recorder does, and writes into SESSION_DIR only with --conditions:\n"
+                "then the page has a button for each condition, and each mark is appended\n"
+                "to marks.tsv and on the disk before the page shows it. It serves on\n"
                 "127.0.0.1 only, unless --listen names another address, for a second screen:\n"
                 "then the address it prints holds a token that every request must carry.\n"
                 "Ctrl+C ends it.",
                 nullptr,
-                {PORT_OPTION, LISTEN_OPTION, OPEN_OPTION},
+                {PORT_OPTION, LISTEN_OPTION, OPEN_OPTION, CONDITIONS_OPTION},
                 runWatch};
 }

@@ -9,8 +9,8 @@
 cmake_minimum_required(VERSION 3.20)
 # The file formats stand in one room right above frame and session, so a verb
 # that writes a table or JSON takes them from there, never from another verb.
-set(order analyser frame session formats output edf bands view watch bids study program)
-set(allowed_program frame session output edf bands view watch bids study)
+set(order analyser frame session formats output edf bands view watch marks bids study program)
+set(allowed_program frame session output edf bands view watch marks bids study)
 set(allowed_frame "")
 set(allowed_session frame analyser)
 set(allowed_formats frame session)
@@ -20,6 +20,7 @@ set(allowed_bands frame session formats output)
 set(allowed_view frame session formats output bands)
 # The follower reads markers.txt a record at a time with the analyser's reader.
 set(allowed_watch frame session formats bands analyser)
+set(allowed_marks frame session formats output analyser)
 set(allowed_bids frame session formats output edf)
 set(allowed_study analyser frame session formats output edf bands)
 
