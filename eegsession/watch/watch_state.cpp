@@ -136,10 +136,11 @@ void Watcher::judge() {
     state_.verdict = judgeRecording(evidence);
 }
 
-// w1's creation time is the clock's start where the file system keeps it
-// and it is not after now (a clock set back); otherwise the signal seen at
-// the first look is taken as the time since the start. A window's times
-// that do not read leave the clock as it was.
+// w1's creation time is the clock's start where the file system keeps it,
+// unless the signal seen at the first look would then have begun before the
+// start (a copied session, whose files were made all at once): the clock
+// then begins that signal's time ago. A window's times that do not read
+// leave no clock.
 void Watcher::workOutClock() {
     state_.clock.reset();
     if (state_.currentWindow == 0) return;
@@ -148,7 +149,7 @@ void Watcher::workOutClock() {
     try {
         if (!clockStart_) {
             const FileTimes w1 = readFileTimes(windowPath(sessionDir_, 1));
-            clockStart_ = w1.hasCreation && w1.created <= now + CLOCK_SLACK_SECONDS ? w1.created : now - signal;
+            clockStart_ = w1.hasCreation ? std::min(w1.created, now - signal) : now - signal;
         }
         double end = now;
         if (state_.verdict.state == RecordingState::STOPPED) {
