@@ -3,7 +3,9 @@
 # built programs, the data folder and the number of runs: a day's recording
 # (8,640 windows) written at full speed while watch follows it, and a minute
 # written at 512 lines a second with 5 event streams open (once: it takes a
-# minute of wall time). See watch_bench.cpp for what each figure is.
+# minute of wall time); then the real recorder with the stand-in headset at
+# real pace, 90 s of a steady input and 90 s of 1 s poor, 1 s good, while the
+# page's state is read (once each). See watch_bench.cpp for what each figure is.
 set -euo pipefail
 bin=$1 data=$2 runs=$3
 source "$(dirname "$0")/figures.sh"
@@ -31,3 +33,19 @@ row "CPU time per minute of recording, s" "$(value "$out" cpu_s_per_minute)"
 row "line written to /state.json, p50, s" "$(value "$out" delay_p50_s)"
 row "line written to /state.json, p95, s" "$(value "$out" delay_p95_s)"
 row "line written to /state.json, max, s" "$(value "$out" delay_max_s)"
+
+for pattern in steady halves; do
+    out=$("$bin/watch_bench" recorder "$bin/eegsession" "$bin/sampler" "$data" 90 "$pattern")
+    echo
+    echo "== eegsession watch of the recorder at real pace, $pattern input, 90 s (one run)"
+    row "rate readings from 10 s on" "$(value "$out" readings)"
+    row "rate, p2.5 / p50 / p97.5, Hz" "$(value "$out" rate_p2.5) / $(value "$out" rate_p50) / $(value "$out" rate_p97.5)"
+    if [ "$pattern" = steady ]; then
+        row "share of readings within 497 to 527 Hz" "$(value "$out" within_497_527)"
+        row "newest sample's age, p50, s" "$(value "$out" age_p50_s)"
+        row "newest sample's age, p95, s" "$(value "$out" age_p95_s)"
+        row "newest sample's age, max, s" "$(value "$out" age_max_s)"
+    else
+        row "share of readings within 230 to 282 Hz" "$(value "$out" within_230_282)"
+    fi
+done

@@ -22,7 +22,7 @@ using Counts = std::vector<std::int16_t>;
 Counts good(int samples = CHECKED_SAMPLES) {
     Counts counts;
     for (int n = 0; n < samples; ++n) {
-        counts.push_back(static_cast<std::int16_t>(std::lround(227.0 * std::sin(2 * M_PI * 10.0 * n / 512.0))));
+        counts.push_back(static_cast<std::int16_t>(std::lround(227.0 * std::sin(2 * 3.14159265358979323846 * 10.0 * n / 512.0))));
     }
     return counts;
 }
