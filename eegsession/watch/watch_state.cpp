@@ -56,7 +56,10 @@ Watcher::Watcher(const fs::path& sessionDir, const fs::path& markersPath,
 }
 
 void Watcher::look(WatchClock::time_point now) {
+    const bool hadWindow = windowFollower_.currentWindow() > 0;
     const LookResult found = windowFollower_.look();
+    // A recording that begins (or begins anew) is timed from its first look.
+    if (found.restarted || (!hadWindow && windowFollower_.currentWindow() > 0)) arrivals_.clear();
     if (found.restarted) {
         markerFollower_.forgetError();
         lastSample_.reset();
@@ -89,8 +92,8 @@ void Watcher::look(WatchClock::time_point now) {
     workOutClock();
 }
 
-// The samples already there at the first look were not seen arriving: the
-// rate counts from that look on. A silence counts from the last sample, or
+// The samples already there at the first look at a recording were not seen
+// arriving: the rate counts from that look on. A silence counts from the last sample, or
 // from when w1 was first seen before any sample came.
 void Watcher::countSamples(WatchClock::time_point now, long long arrived) {
     if (arrived > 0 || (!lastSample_ && windowFollower_.currentWindow() > 0)) lastSample_ = now;

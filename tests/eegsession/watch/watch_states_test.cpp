@@ -2,7 +2,8 @@
 // each kind while watch follows it: the program itself, with the writer a
 // thread of this test that holds the window open as the recorder does. The
 // same cases run for the Windows build under Wine, where the stopped
-// recorder is told by the open that shares no writing.
+// recorder is told by the open that shares no writing. Last, the real
+// recorder falls silent and is then stopped.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +25,11 @@ std::string textMember(const std::string& json, const std::string& name) {
     const std::regex pattern("\"" + name + "\":\"([^\"]*)\"");
     std::smatch match;
     return std::regex_search(json, match, pattern) ? match[1].str() : "<missing>";
+}
+
+long long numberMember(const std::string& json, const std::string& name) {
+    const std::size_t at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? -1 : std::atoll(json.c_str() + at + name.size() + 3);
 }
 
 enum class Then { WRITES, PAUSES, CLOSES, NOTHING };
@@ -77,5 +83,47 @@ TEST_P(WatchStates, StateJsonNamesTheState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WatchStates, ::testing::ValuesIn(STATE_CASES), NameByWhat());
+
+// The real recorder (for the Windows build, sampler.exe under Wine) with the
+// stand-in headset replaying 3 s of signal and then falling silent: while the
+// recorder still holds its window the page says there is no signal, and once
+// it is interrupted and has closed the window, that the recorder stopped.
+TEST(WatchRecorder, NoSignalWhileTheRecorderRunsThenStopped) {
+    const fs::path folder = eegtest::freshFolder();
+    const fs::path session = folder / "session";
+    fs::create_directories(session / "window_files");
+    fs::copy_file(COMPANION_PROGRAM, session / fs::path(COMPANION_PROGRAM).filename());
+    std::string replay;
+    for (int n = 0; n < 3 * 512; ++n) replay += std::to_string((n * 37) % 301 - 150) + " 0\n";
+    eegtest::writeFile(folder / "replay.txt", replay);
+    eegtest::writeFile(folder / "recorder-input.txt", "");
+    watchtest::Watching watching = watchtest::startWatch(folder / "watch", {session.string(), "--port", "0"});
+    const eegtest::ProgramGuard guard(watching.program);
+    ASSERT_GT(watching.port, 0) << watching.firstLine;
+    eegtest::StartedProgram recorder =
+        eegtest::startProgram(SAMPLER_PROGRAM, session, folder / "recorder-input.txt",
+                              {{"THINKGEAR_SIM_REPLAY", (folder / "replay.txt").string()}});
+    const eegtest::ProgramGuard recorderGuard(recorder);
+    std::string json;
+    const auto stateIs = [&](const std::string& wanted) {
+        json = watchtest::request(watching.port, "GET", "/state.json").body;
+        return textMember(json, "state") == wanted;
+    };
+    EXPECT_TRUE(eegtest::waitFor([&] { return stateIs("recording"); }, 20s)) << json.substr(0, 400);
+    EXPECT_TRUE(eegtest::waitFor([&] { return stateIs("no_signal"); }, 10s)) << json.substr(0, 400);
+    // The system tells that the recorder holds the window: no "cannot be told".
+    EXPECT_EQ(textMember(json, "state_words").find("poor signal, or"), std::string::npos) << json.substr(0, 400);
+    // The lines reach the disk 64 at a time: a headset that falls silent with
+    // good signal leaves the last few to the window's close.
+    const long long whileSilent = numberMember(json, "samples_total");
+    EXPECT_EQ(whileSilent % 64, 0) << json.substr(0, 400);
+    EXPECT_GT(whileSilent, 1536 - 128);
+    eegtest::interruptProgram(recorder);
+    eegtest::waitForProgram(recorder, 20s);
+    EXPECT_TRUE(eegtest::waitFor([&] { return stateIs("stopped"); }, 5s)) << json.substr(0, 400);
+    EXPECT_EQ(textMember(json, "state_words"), "Recorder stopped");
+    // Port discovery takes the first packet; every later sample is on disk.
+    EXPECT_GE(numberMember(json, "samples_total"), 1535) << json.substr(0, 400);
+}
 
 }  // namespace
