@@ -233,7 +233,11 @@ TEST_F(WindowWriter, LinesReachTheDiskEvery64SamplesAndWhenTheSignalTurnsPoor) {
         // Before read `read` (0-based) the writer has taken `read` packets.
         const int written = read <= poorAt ? read : poorAt + std::max(0, read - poorAt - 2);
         const int onDisk = read > poorAt ? poorAt : written / SAMPLES_PER_FLUSH * SAMPLES_PER_FLUSH;
-        EXPECT_EQ(run.sizesOnDisk[static_cast<std::size_t>(read)], onDisk * line) << "before read " << read + 1;
+        // Lines may reach the disk sooner (the Windows C library's formatted
+        // output writes through), never later.
+        const long long size = run.sizesOnDisk[static_cast<std::size_t>(read)];
+        EXPECT_GE(size, onDisk * line) << "before read " << read + 1;
+        EXPECT_LE(size, written * line) << "before read " << read + 1;
     }
 }
 

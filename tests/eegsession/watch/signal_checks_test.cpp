@@ -137,7 +137,7 @@ TEST(WriterCheck, TellsAFileHeldForWritingFromOneReleased) {
     EXPECT_EQ(whileRead, Writer::RELEASED);
     EXPECT_EQ(afterwards, Writer::RELEASED);
     // The check left the file as it was, and the recorder may open it again.
-    EXPECT_EQ(eegtest::readFile(window), "21.97\t0\n");
+    EXPECT_EQ(eegtest::readFile(window), eegtest::textMode("21.97\t0\n"));
     std::FILE* again = std::fopen(window.string().c_str(), "a");
     EXPECT_NE(again, nullptr);
     if (again != nullptr) std::fclose(again);

@@ -113,11 +113,9 @@ TEST(WatchRecorder, NoSignalWhileTheRecorderRunsThenStopped) {
     EXPECT_TRUE(eegtest::waitFor([&] { return stateIs("no_signal"); }, 10s)) << json.substr(0, 400);
     // The system tells that the recorder holds the window: no "cannot be told".
     EXPECT_EQ(textMember(json, "state_words").find("poor signal, or"), std::string::npos) << json.substr(0, 400);
-    // The lines reach the disk 64 at a time: a headset that falls silent with
-    // good signal leaves the last few to the window's close.
-    const long long whileSilent = numberMember(json, "samples_total");
-    EXPECT_EQ(whileSilent % 64, 0) << json.substr(0, 400);
-    EXPECT_GT(whileSilent, 1536 - 128);
+    // The lines reach the disk at least 64 at a time: a headset that falls
+    // silent with good signal may leave the last few to the window's close.
+    EXPECT_GT(numberMember(json, "samples_total"), 1536 - 128) << json.substr(0, 400);
     eegtest::interruptProgram(recorder);
     eegtest::waitForProgram(recorder, 20s);
     EXPECT_TRUE(eegtest::waitFor([&] { return stateIs("stopped"); }, 5s)) << json.substr(0, 400);
