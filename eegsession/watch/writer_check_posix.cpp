@@ -6,7 +6,6 @@
 #include "watch/writer_check.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -49,12 +48,10 @@ Writer writerOf(const fs::path& path) {
     if (!fs::is_directory("/proc/self/fd", error)) return Writer::UNKNOWN;
     const fs::path target = fs::canonical(path, error);
     if (error) return Writer::UNKNOWN;
-    // This program never writes a window, whatever it may have inherited.
-    const std::string self = std::to_string(getpid());
     for (fs::directory_iterator process("/proc", error), end; !error && process != end;
          process.increment(error)) {
         const std::string name = process->path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name == self) continue;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         if (processWrites(process->path(), target)) return Writer::HOLDS;
     }
     return error ? Writer::UNKNOWN : Writer::RELEASED;
