@@ -93,8 +93,8 @@ void Watcher::look(WatchClock::time_point now) {
 }
 
 // The samples already there at the first look at a recording were not seen
-// arriving: the rate counts from that look on. A silence counts from the last sample, or
-// from when w1 was first seen before any sample came.
+// arriving: the rate counts from that look on. A silence counts from the last
+// sample, or from when w1 was first seen before any sample came.
 void Watcher::countSamples(WatchClock::time_point now, long long arrived) {
     if (arrived > 0 || (!lastSample_ && windowFollower_.currentWindow() > 0)) lastSample_ = now;
     arrived_ += arrived;
