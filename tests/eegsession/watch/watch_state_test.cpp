@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "process_runner.h"
 #include "session_fixture.h"
@@ -130,6 +131,35 @@ TEST(WatchState, TheRateCountsTheSamplesOfTheLastTenSeconds) {
     EXPECT_NEAR(*rateAt(ms + 5000), 256.0 * 5 / 10, 40.0);
     EXPECT_NEAR(*watcher.state().secondsSinceSample, (ms + 5000 - lastSample) / 1000.0, 0.26);
     EXPECT_EQ(*rateAt(ms + 10500), 0.0);
+}
+
+// The clock runs from w1's creation, or from where its signal would have
+// begun when that lies earlier (a copied session); none before w1.
+TEST(WatchState, TheClockHoldsTheSignalAndWhatWasDropped) {
+    const fs::path session = eegtest::freshFolder();
+    const auto start = WatchClock::now();
+    Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
+    watcher.look(start);
+    EXPECT_FALSE(watcher.state().clock.has_value());
+    EXPECT_NE(stateJson(watcher.state()).find("\"clock\":null"), std::string::npos);
+    eegtest::appendFile(session / "window_files" / "w1", lines(5120));
+    eegtest::appendFile(session / "window_files" / "w2", lines(1280));
+    watcher.look(start + std::chrono::milliseconds(200));
+    ASSERT_TRUE(watcher.state().clock.has_value());
+    const SessionClock first = *watcher.state().clock;
+    EXPECT_EQ(first.signalSeconds, 12.5);
+    EXPECT_GE(first.clockSeconds, 12.5 - 1e-6);
+    EXPECT_LT(first.clockSeconds, 12.5 + 1.0);
+    EXPECT_NEAR(first.droppedSeconds, first.clockSeconds - 12.5, 1e-9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    eegtest::appendFile(session / "window_files" / "w2", lines(64));
+    watcher.look(start + std::chrono::milliseconds(800));
+    const SessionClock later = *watcher.state().clock;
+    EXPECT_EQ(later.signalSeconds, 12.625);
+    // 0.6 s of the clock, 0.125 s of signal: the rest was dropped.
+    EXPECT_NEAR(later.clockSeconds - first.clockSeconds, 0.6, 0.3);
+    EXPECT_NEAR(later.droppedSeconds, later.clockSeconds - 12.625, 1e-9);
+    EXPECT_NE(stateJson(watcher.state()).find(",\"signal_s\":12.625,\"dropped_s\":"), std::string::npos);
 }
 
 TEST(WatchState, MarkersTheLastMarkerAndTheError) {
