@@ -3,8 +3,10 @@
 # programs, the data folder and the number of runs: samples written per second
 # with the stand-in headset at full pace, against a floor that only converts,
 # formats and writes the same lines; and the time of a scan over 256 silent
-# ports. The companion is replaced by a program that ends at once, so the
-# figures are the recorder's own.
+# ports; and the recorder's rate against the same program built without its
+# flushes (sampler_unflushed), to weigh what they cost. The companion is
+# replaced by a program that ends at once, so the figures are the recorder's
+# own.
 set -euo pipefail
 bin=$1 data=$2 runs=$3
 
@@ -20,14 +22,22 @@ fresh() { rm -f "$session"/window_files/* "$session"/com_port.txt "$session"/*Lo
 
 # The stand-in falls silent after $samples samples and logs it; the clock
 # stops there and the recorder is interrupted.
-best_rate="" floor_rate="" written="" peak=""
-for ((run = 1; run <= runs; run++)); do
+# One run of a recorder at full pace: the line of measure, and the lines written.
+run_recorder() {
     fresh
     line=$("$bin/measure" --dir "$session" --stdout "$session/console.txt" \
         --env THINKGEAR_SIM_SPEED=max --env THINKGEAR_SIM_SAMPLE_LIMIT=$samples \
-        --until "$session/dataLog.txt" "silent after" -- "$bin/sampler")
+        --until "$session/dataLog.txt" "silent after" -- "$1")
     written=$(cat "$session"/window_files/w* | wc -l)
     rate=$(awk -v n="$written" -v s="$(field "$line" 1)" 'BEGIN { print n / s }')
+}
+
+best_rate="" floor_rate="" written="" peak="" unflushed_rate=""
+for ((run = 1; run <= runs; run++)); do
+    # The two recorders in turn, so that the machine's load weighs on both alike.
+    run_recorder "$bin/sampler_unflushed"
+    unflushed_rate=$(max "$unflushed_rate" "$rate")
+    run_recorder "$bin/sampler"
     best_rate=$(max "$best_rate" "$rate")
     peak=$(max "$peak" "$(field "$line" 2)")
     rm -f "$data"/write-floor/*
@@ -53,6 +63,8 @@ echo "== sampler with the stand-in headset at full pace (best of $runs runs)"
 row "samples delivered / lines written" "$samples / $written"
 row "sampler samples written per second" "$(awk -v r="$best_rate" 'BEGIN { printf "%.3g", r }')"
 row "write floor samples per second" "$(awk -v r="$floor_rate" 'BEGIN { printf "%.3g", r }')"
+row "sampler without its flushes, samples per second" "$(awk -v r="$unflushed_rate" 'BEGIN { printf "%.3g", r }')"
+row "sampler / sampler without its flushes (rate)" "$(awk -v a="$best_rate" -v b="$unflushed_rate" 'BEGIN { printf "%.2f", a / b }')"
 row "write floor / sampler (rate)" "$(awk -v a="$floor_rate" -v b="$best_rate" 'BEGIN { printf "%.2f", a / b }')"
 row "sampler peak memory, MiB" "$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
 row "scan of 256 silent ports, s" "$(awk -v s="$scan" 'BEGIN { printf "%.3g", s }')"

@@ -3,8 +3,10 @@
 # built programs, the data folder and the number of runs: a day's recording
 # (8,640 windows) written at full speed while watch follows it, and a minute
 # written at 512 lines a second with 5 event streams open (once: it takes a
-# minute of wall time), and 10 s with every limit of the server reached by
-# clients that misbehave. See watch_bench.cpp for what each figure is.
+# minute of wall time), 10 s with every limit of the server reached by
+# clients that misbehave, then the real recorder with the stand-in headset at
+# real pace, 90 s of a steady input and 90 s of 1 s poor, 1 s good, while the
+# page's state is read (once each). See watch_bench.cpp for what each figure is.
 set -euo pipefail
 bin=$1 data=$2 runs=$3
 source "$(dirname "$0")/figures.sh"
@@ -41,3 +43,19 @@ row "/state.json from a new connection, max, s" "$(value "$out" state_max_s)"
 row "/state.json unanswered, of $(value "$out" state_answers)" "$(value "$out" state_failures)"
 row "watch's peak memory, MiB" "$(mib "$(value "$out" peak_kib)")"
 row "SIGTERM to its end, s" "$(value "$out" sigterm_to_end_s)"
+
+for pattern in steady halves; do
+    out=$("$bin/watch_bench" recorder "$bin/eegsession" "$bin/sampler" "$data" 90 "$pattern")
+    echo
+    echo "== eegsession watch of the recorder at real pace, $pattern input, 90 s (one run)"
+    row "rate readings from 10 s on" "$(value "$out" readings)"
+    row "rate, p2.5 / p50 / p97.5, Hz" "$(value "$out" rate_p2.5) / $(value "$out" rate_p50) / $(value "$out" rate_p97.5)"
+    if [ "$pattern" = steady ]; then
+        row "share of readings within 497 to 527 Hz" "$(value "$out" within_497_527)"
+        row "newest sample's age, p50, s" "$(value "$out" age_p50_s)"
+        row "newest sample's age, p95, s" "$(value "$out" age_p95_s)"
+        row "newest sample's age, max, s" "$(value "$out" age_max_s)"
+    else
+        row "share of readings within 230 to 282 Hz" "$(value "$out" within_230_282)"
+    fi
+done

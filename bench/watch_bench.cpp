@@ -1,4 +1,4 @@
-// The watch verb's benchmark, in two parts, each printing "name value" lines:
+// The watch verb's benchmark, in four parts, each printing "name value" lines:
 //   watch_bench day EEGSESSION FOLDER [WINDOWS]
 //     a recording of WINDOWS windows (default 8,640, a day) written at full
 //     speed while watch follows it: the writer's time, how long after the
@@ -16,6 +16,16 @@
 //     an endless header line as fast as they can: watch's peak memory, the
 //     time /state.json takes from a new connection (p50, max, failures),
 //     and the time a SIGTERM takes to end it.
+//   watch_bench recorder EEGSESSION SAMPLER FOLDER SECONDS steady|halves
+//     the real recorder with the stand-in headset at real pace, replaying
+//     SECONDS of signal all of good quality (steady) or 1 s poor, 1 s good
+//     (halves), while /state.json is read every 100 ms or so: the page's
+//     rate readings from 10 s after the first sample (their 2.5th, 50th and
+//     97.5th percentiles, and the shares within 497 to 527 Hz and 230 to 282
+//     Hz) and, for steady input, how old the newest sample shown is (p50,
+//     p95, max). The headset's clock is not seen, so a reading's age is its
+//     time less its samples' time, less the least of that over the run: the
+//     freshest reading counts as 0 s old, which it is within a few ms.
 // POSIX only (fork, exec and /proc). Every connection goes to 127.0.0.1,
 // through Boost.Asio, and Beast's parser reads the answers.
 #include <boost/asio/connect.hpp>
@@ -39,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,17 +98,23 @@ tcp::socket asked(asio::io_context& io, int port, const std::string& path) {
     return socket;
 }
 
-long long totalShown(int port) {
+// /state.json's body from a new connection; empty when it fails.
+std::string stateBody(int port) {
     asio::io_context io;
     tcp::socket socket = asked(io, port, "/state.json");
-    if (!socket.is_open()) return -1;
+    if (!socket.is_open()) return std::string();
     boost::beast::flat_buffer buffer;
     http::response<http::string_body> response;
     boost::system::error_code error;
     http::read(socket, buffer, response, error);
-    if (error || response.result_int() != 200) return -1;
-    const std::size_t at = response.body().find("\"samples_total\":");
-    return at == std::string::npos ? -1 : std::atoll(response.body().c_str() + at + 16);
+    if (error || response.result_int() != 200) return std::string();
+    return response.body();
+}
+
+long long totalShown(int port) {
+    const std::string body = stateBody(port);
+    const std::size_t at = body.find("\"samples_total\":");
+    return at == std::string::npos ? -1 : std::atoll(body.c_str() + at + 16);
 }
 
 // Reads an event stream until `running` ends or the server closes it.
@@ -297,13 +314,111 @@ int live(const char* program, const fs::path& folder, int seconds, int streamCou
     return 0;
 }
 
+struct Reading {
+    double at;  // seconds since the recorder started
+    double rate;  // -1: not shown
+    long long total;
+};
+
+Reading readState(int port, Clock::time_point begun) {
+    Reading reading{secondsSince(begun), -1.0, -1};
+    const std::string body = stateBody(port);
+    if (body.empty()) return reading;
+    const std::size_t rate = body.find("\"rate_hz\":");
+    if (rate != std::string::npos && body.compare(rate + 10, 4, "null") != 0) {
+        reading.rate = std::atof(body.c_str() + rate + 10);
+    }
+    const std::size_t total = body.find("\"samples_total\":");
+    if (total != std::string::npos) reading.total = std::atoll(body.c_str() + total + 16);
+    reading.at = secondsSince(begun);
+    return reading;
+}
+
+pid_t startRecorder(const char* sampler, const fs::path& session, const fs::path& replay) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(session.c_str()) != 0) _exit(126);
+        std::freopen("/dev/null", "r", stdin);
+        std::freopen("console.txt", "w", stdout);
+        setenv("THINKGEAR_SIM_REPLAY", replay.c_str(), 1);
+        setenv("THINKGEAR_SIM_SPEED", "1", 1);
+        execl(sampler, sampler, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+double quantileOf(std::vector<double> values, double q) {
+    if (values.empty()) return -1.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+double shareWithin(const std::vector<double>& values, double low, double high) {
+    const auto inside = std::count_if(values.begin(), values.end(), [&](double v) { return v >= low && v <= high; });
+    return values.empty() ? -1.0 : static_cast<double>(inside) / static_cast<double>(values.size());
+}
+
+int recorder(const char* program, const char* sampler, const fs::path& folder, int seconds, bool halves) {
+    const fs::path session = fs::absolute(folder / "watch-recorder");
+    fs::remove_all(session);
+    fs::create_directories(session / "window_files");
+    std::ofstream(session / "TAV") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(session / "TAV", fs::perms::owner_all);
+    const fs::path replay = session / "replay.txt";
+    {
+        std::ofstream out(replay);
+        for (long long n = 0; n < static_cast<long long>(seconds + 5) * 512; ++n) {
+            const bool poor = halves && (n / 512) % 2 == 0;
+            out << (n * 37) % 601 - 300 << ' ' << (poor ? 200 : 0) << '\n';
+        }
+    }
+    const Watch watch = startWatch(program, session, folder / "watch-recorder.out");
+    if (watch.port < 0) return 1;
+    const auto begun = Clock::now();
+    const pid_t recording = startRecorder(sampler, session, replay);
+    std::vector<Reading> readings;
+    std::mt19937 jitter(7);
+    while (secondsSince(begun) < seconds) {
+        readings.push_back(readState(watch.port, begun));
+        std::this_thread::sleep_for(std::chrono::milliseconds(70 + jitter() % 60));
+    }
+    kill(recording, SIGINT);
+    int status = 0;
+    waitpid(recording, &status, 0);
+    stopWatch(watch);
+    double firstSample = -1.0;
+    for (const Reading& r : readings) {
+        if (r.total > 0 && firstSample < 0) firstSample = r.at;
+    }
+    std::vector<double> rates, lags;
+    for (const Reading& r : readings) {
+        if (firstSample < 0 || r.at < firstSample + 10.0 || r.rate < 0) continue;
+        rates.push_back(r.rate);
+        lags.push_back(r.at - static_cast<double>(r.total) / 512.0);
+    }
+    const double least = lags.empty() ? 0.0 : *std::min_element(lags.begin(), lags.end());
+    for (double& lag : lags) lag -= least;
+    std::printf("readings %zu\nrate_p2.5 %.1f\nrate_p50 %.1f\nrate_p97.5 %.1f\n"
+                "within_497_527 %.3f\nwithin_230_282 %.3f\n",
+                rates.size(), quantileOf(rates, 0.025), quantileOf(rates, 0.5), quantileOf(rates, 0.975),
+                shareWithin(rates, 497.0, 527.0), shareWithin(rates, 230.0, 282.0));
+    if (!halves) {
+        std::printf("age_p50_s %.3f\nage_p95_s %.3f\nage_max_s %.3f\n", quantileOf(lags, 0.5),
+                    quantileOf(lags, 0.95), quantileOf(lags, 1.0));
+    }
+    fs::remove_all(session);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: watch_bench day EEGSESSION FOLDER [WINDOWS]\n"
                              "       watch_bench live EEGSESSION FOLDER [SECONDS [STREAMS]]\n"
-                             "       watch_bench attack EEGSESSION FOLDER [SECONDS]\n");
+                             "       watch_bench attack EEGSESSION FOLDER [SECONDS]\n"
+                             "       watch_bench recorder EEGSESSION SAMPLER FOLDER SECONDS steady|halves\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -311,6 +426,9 @@ int main(int argc, char** argv) {
     if (mode == "attack") return attack(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 10);
     if (mode == "live") {
         return live(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 60, argc > 5 ? std::atoi(argv[5]) : 5);
+    }
+    if (mode == "recorder" && argc == 7) {
+        return recorder(argv[2], argv[3], argv[4], std::atoi(argv[5]), std::string(argv[6]) == "halves");
     }
     return 2;
 }

@@ -1,5 +1,7 @@
 // The window writer polls one packet at a time. Window k is closed before
 // window k+1 is created, which is how the companion knows a window is complete.
+// Within a window, the lines reach the disk every SAMPLES_PER_FLUSH samples
+// and when the signal turns poor, so a live reader sees the signal as it comes.
 #include "window_writer.h"
 
 #include <cstdio>
@@ -75,7 +77,10 @@ Acquisition acquireWindows(int connectionId) {
             if (!openWindow(&current, current.window + 1)) return Acquisition::Failed;
         }
         if (isPoorSignal(TG_GetValue(connectionId, VALUE_SIGNAL_QUALITY))) {
-            if (!poorSignal) std::printf("Sampler: Poor signal\n");
+            if (!poorSignal) {
+                std::printf("Sampler: Poor signal\n");
+                flushWindow(current.file);
+            }
             poorSignal = true;
             continue;
         }
@@ -83,6 +88,7 @@ Acquisition acquireWindows(int connectionId) {
         poorSignal = false;
         ++current.samplesInWindow;
         writeSampleLine(current.file, toMicrovolts(TG_GetValue(connectionId, VALUE_RAW_SAMPLE)));
+        if (current.samplesInWindow % SAMPLES_PER_FLUSH == 0) flushWindow(current.file);
     }
     return closeWindow(&current) ? Acquisition::Interrupted : Acquisition::Failed;
 }

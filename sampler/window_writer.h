@@ -7,6 +7,10 @@
 constexpr int WINDOW_SAMPLES = 5120;
 // Quality figures of this much or more (after truncation) mean poor signal.
 constexpr int POOR_SIGNAL_LEVEL = 200;
+// Written lines reach the disk in blocks of this many (1/8 s of signal), and
+// all of them when the signal turns poor, so that a reader of the window
+// being written is never far behind the headset.
+constexpr int SAMPLES_PER_FLUSH = 64;
 
 enum class Acquisition { Failed, Interrupted };
 
@@ -22,3 +26,9 @@ double toMicrovolts(float raw);
 // Writes one window line: the value in microvolts with two decimals, a tab
 // and 0.
 void writeSampleLine(std::FILE* window, double microvolts);
+
+// Hands what the stream holds of a window to the system. A failure leaves
+// the stream's error flag set, which the window's close then reports.
+// Defined in window_flush.cpp, which the program links; a benchmark links a
+// variant that leaves the lines to the stream's buffer, to weigh the cost.
+void flushWindow(std::FILE* window);

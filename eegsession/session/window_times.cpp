@@ -28,7 +28,8 @@ RecordingClock clockOfWindows(const std::vector<FileTimes>& files,
         WindowTime time{false, 0.0, 0.0};
         if (k > 0) {
             time = timeBetween(files[k - 1].modified, files[k].modified, samples[k]);
-        } else if (files[0].hasCreation && files[0].created <= files[0].modified - signal) {
+        } else if (files[0].hasCreation &&
+                   files[0].created <= files[0].modified - signal + CLOCK_SLACK_SECONDS) {
             clock.startFromCreation = true;
             time = timeBetween(files[0].created, files[0].modified, samples[0]);
         }

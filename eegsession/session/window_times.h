@@ -2,9 +2,13 @@
 // keeps only samples of good signal, so ten seconds of samples may take
 // longer than ten seconds of the clock. A window is open from the moment its
 // predecessor was closed (w1: from its creation, where the file system keeps
-// it and it lies at least the window's samples / 512 s before w1 was
-// closed, as a copy's would not) to its own last write, when the recorder
-// closed it; what that span holds beyond samples / 512 s was dropped.
+// it and it lies at least the window's samples / 512 s, less the slack
+// below, before w1 was closed, as a copy's would not) to its own last write:
+// the recorder flushes a window's lines every 1/8 s and when the signal turns
+// poor, so that write is within 1/8 s of the window's last sample even for
+// the last window, closed only at the recorder's end (unless the headset fell
+// silent with good signal: its last few lines are then written at the end).
+// What that span holds beyond samples / 512 s was dropped.
 #pragma once
 
 #include <filesystem>

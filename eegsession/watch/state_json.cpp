@@ -83,6 +83,8 @@ void addBands(std::string* out, const SpectrumFigures& figures) {
     }
     out->append("\"mains\":");
     addNumber(out, figures.mains);
+    out->append(",\"mains_share\":");
+    addOptional(out, figures.mainsShare);
     out->push_back('}');
 }
 
@@ -91,13 +93,38 @@ void addSpectrum(std::string* out, const std::optional<SpectrumFigures>& spectru
         out->append("null");
         return;
     }
-    *out += "{\"first_sample\":" + std::to_string(spectrum->firstSample) + ",\"psd\":[";
+    *out += "{\"first_sample\":" + std::to_string(spectrum->firstSample) +
+            ",\"segments\":" + std::to_string(spectrum->segments) + ",\"psd\":[";
     for (int bin = 0; bin < SPECTRUM_SHOWN_BINS; ++bin) {
         if (bin > 0) out->push_back(',');
         addNumber(out, spectrum->density[bin]);
     }
     out->append("],\"bands\":");
     addBands(out, *spectrum);
+    out->push_back('}');
+}
+
+void addVerdict(std::string* out, const Verdict& verdict) {
+    out->append(",\"state\":");
+    addText(out, verdict.key);
+    out->append(",\"state_words\":");
+    addText(out, verdict.words);
+    out->append(",\"reason\":");
+    addText(out, verdict.reason);
+}
+
+void addClock(std::string* out, const std::optional<SessionClock>& clock) {
+    out->append(",\"clock\":");
+    if (!clock) {
+        out->append("null");
+        return;
+    }
+    out->append("{\"clock_s\":");
+    addNumber(out, clock->clockSeconds);
+    out->append(",\"signal_s\":");
+    addNumber(out, clock->signalSeconds);
+    out->append(",\"dropped_s\":");
+    addNumber(out, clock->droppedSeconds);
     out->push_back('}');
 }
 
@@ -114,6 +141,13 @@ std::string stateJson(const WatchState& state) {
     addOptional(&out, state.rateHz);
     out += ",\"seconds_since_sample\":";
     addOptional(&out, state.secondsSinceSample);
+    addVerdict(&out, state.verdict);
+    addClock(&out, state.clock);
+    out += ",\"thresholds\":{\"low\":";
+    addNumber(&out, state.thresholds.low);
+    out += ",\"high\":";
+    addNumber(&out, state.thresholds.high);
+    out += "}";
     out += ",\"signal\":";
     addSignal(&out, state);
     out += ",\"spectrum\":";

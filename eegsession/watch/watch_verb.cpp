@@ -3,11 +3,13 @@
 #include "watch/watch_verb.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "dialogue.h"
 #include "frame/interruption.h"
 #include "frame/messages.h"
 #include "watch/access_rules.h"
@@ -31,6 +33,10 @@ const VerbOption OPEN_OPTION = {nullptr, "--open", nullptr, "open the page in th
 const VerbOption CONDITIONS_OPTION = {
     nullptr, "--conditions", "LIST",
     "buttons for these conditions, marked into marks.tsv: \"a,b,c\" or @FILE"};
+const VerbOption LOW_OPTION = {nullptr, "--low", "X",
+                               "the index chart's low threshold line (default: 1/3)"};
+const VerbOption HIGH_OPTION = {nullptr, "--high", "Y",
+                                "the index chart's high threshold line (default: 2/3)"};
 const int DEFAULT_PORT = 8750;
 const auto LOOK_EVERY = std::chrono::milliseconds(200);
 
@@ -49,6 +55,28 @@ int portOf(const Invocation& invocation) {
         throw CommandLineError{"--port must be a number from 0 to 65535, not '" + text + "'"};
     }
     return static_cast<int>(value);
+}
+
+// A threshold from 0 to 1, as the analyser's dialogue takes it.
+float thresholdOf(const Invocation& invocation, const VerbOption& option, float unless) {
+    if (!invocation.has(option.longName)) return unless;
+    const std::string& given = invocation.value(option.longName);
+    char* rest = nullptr;
+    const double read = given.empty() ? -1.0 : std::strtod(given.c_str(), &rest);
+    if (given.empty() || *rest != '\0' || !(read >= 0.0 && read <= 1.0)) {
+        throw CommandLineError{std::string(option.longName) + " must be a number from 0 to 1, not '" +
+                               given + "'"};
+    }
+    return static_cast<float>(read);
+}
+
+Thresholds thresholdsOf(const Invocation& invocation) {
+    const Thresholds given{thresholdOf(invocation, LOW_OPTION, DEFAULT_LOW_THRESHOLD),
+                           thresholdOf(invocation, HIGH_OPTION, DEFAULT_HIGH_THRESHOLD)};
+    if (given.low > given.high) {
+        throw CommandLineError{"--low must not lie above --high"};
+    }
+    return given;
 }
 
 std::string urlOf(const std::string& address, int port, const std::string& token) {
@@ -120,13 +148,14 @@ std::unique_ptr<Marking> startMarking(const Invocation& invocation, const Condit
 int runWatch(const Invocation& invocation) {
     const int port = portOf(invocation);
     const std::optional<ConditionList> conditions = conditionsOf(invocation);
+    const Thresholds thresholds = thresholdsOf(invocation);
     checkFolder(invocation.sessionDir);
     const bool listening = invocation.has(LISTEN_OPTION.longName);
     const std::string address = listening ? invocation.value(LISTEN_OPTION.longName) : "127.0.0.1";
     const ServerSettings settings{address, port, listening ? makeToken() : std::string()};
     const std::string shown = invocation.sessionDir.empty() ? "." : invocation.sessionDir.string();
     Watcher watcher(invocation.sessionDir, inSession(invocation, "markers.txt"),
-                    inSession(invocation, "intervals.txt"), WatchClock::now());
+                    inSession(invocation, "intervals.txt"), WatchClock::now(), thresholds);
     std::unique_ptr<Marking> marking;  // outlives the server's threads
     WatchServer server(settings);
     const int bound = server.bind();
@@ -160,16 +189,17 @@ Verb watchVerb() {
     return Verb{"watch",
                 "the recording, live, on a page served to a browser while it is made",
                 "Follows SESSION_DIR while the recorder and the companion write into it and\n"
-                "serves a live page of it: the state of the recording, the last 10 s of\n"
-                "signal, the spectrum of the last 2 s with the band powers, and the index\n"
-                "trace of markers.txt with the intervals of intervals.txt. It may start\n"
-                "before the recorder does, and writes into SESSION_DIR only with --conditions:\n"
-                "then the page has a button for each condition, and each mark is appended\n"
-                "to marks.tsv and on the disk before the page shows it. It serves on\n"
-                "127.0.0.1 only, unless --listen names another address, for a second screen:\n"
-                "then the address it prints holds a token that every request must carry.\n"
+                "serves a live page of it: the state of the recording in one word, the\n"
+                "last 10 s of signal, their spectrum with the band powers and mains, and\n"
+                "the index trace of markers.txt with the intervals of intervals.txt and\n"
+                "the thresholds of --low and --high. It may start before the recorder\n"
+                "does, and writes into SESSION_DIR only with --conditions: then the page\n"
+                "has a button for each condition, and each mark is appended to marks.tsv\n"
+                "and on the disk before the page shows it. It serves on 127.0.0.1 only,\n"
+                "unless --listen names another address, for a second screen: then the\n"
+                "address it prints holds a token that every request must carry.\n"
                 "Ctrl+C ends it.",
                 nullptr,
-                {PORT_OPTION, LISTEN_OPTION, OPEN_OPTION, CONDITIONS_OPTION},
+                {PORT_OPTION, LISTEN_OPTION, OPEN_OPTION, CONDITIONS_OPTION, LOW_OPTION, HIGH_OPTION},
                 runWatch};
 }

@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The counts the bands verb accepts, for the same values.
-const CountRange WATCH_COUNT_RANGE = {-32768, 32640};
+// Every count of a 16-bit converter, its ends included: the page must see a
+// saturated signal as saturated, not refuse it as the EDF export does.
+const CountRange WATCH_COUNT_RANGE = {-32768, 32767};
 const std::size_t READ_CHUNK = 64 * 1024;
 // Longer than any line the recorder writes for a count that fits.
 const std::size_t LONGEST_LINE = 64;

@@ -2,6 +2,8 @@
 // calls, so the unit tests link it in place of thinkgear64.
 #include "fake_headset.h"
 
+#include <filesystem>
+
 #include "headset.h"
 #include "process_runner.h"
 
@@ -19,6 +21,14 @@ Packet last{0, 0, 0.0f, 0.0f};
 
 void check(int connectionId) {
     if (connectionId != current.connectionId) ++made.misuses;
+}
+
+// What another reader of the file would see now, past the recorder's buffer.
+void noteSizeOnDisk() {
+    if (current.watchedFile.empty()) return;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(current.watchedFile, error);
+    made.sizesOnDisk.push_back(error ? -1 : static_cast<long long>(size));
 }
 
 void interruptOnce() {
@@ -94,6 +104,7 @@ int TG_ReadPackets(int connectionId, int numPackets) {
     check(connectionId);
     if (numPackets != 1) ++made.misuses;
     ++made.reads;
+    noteSizeOnDisk();
     if (!made.readsAfterConnect.empty()) ++made.readsAfterConnect.back();
     if (made.reads == current.interruptAtRead) interruptOnce();
     last = Packet{0, 0, last.quality, last.raw};

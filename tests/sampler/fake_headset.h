@@ -24,6 +24,7 @@ struct Script {
     std::vector<Packet> packets;
     long long interruptAtRead = -1;  // raise the interrupt during this read (1-based)
     bool interruptWhenDone = true;   // raise it once the packets are used up
+    std::string watchedFile;         // its size on disk is noted at every read
 };
 
 struct Calls {
@@ -31,6 +32,7 @@ struct Calls {
     std::vector<long long> readsAfterConnect;  // reads made after each connect
     long long reads = 0;
     int misuses = 0;  // a call with an unexpected id, rate, format or packet count
+    std::vector<long long> sizesOnDisk;  // of watchedFile before each read, -1 while missing
 };
 
 // Starts a new script and forgets the calls of the last one.

@@ -3,7 +3,9 @@
 // its environment variables, and ended by Ctrl+C or a shutdown signal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -288,6 +290,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderReplay,
                          ::testing::Values(ReplayCase{"EveryReadServed", "0"},
                                            ReplayCase{"EveryThirdReadFails", "3"}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The window's last write marks its last sample: the lines before the signal
+// turned poor reach the disk then, so a recorder stopped long after leaves
+// that time, not its own end, as the window's last write. (2 s of good
+// signal at the headset's pace, 1,023 lines after the first packet that
+// port discovery takes, 63 of them past the last block of 64.)
+TEST_F(Recorder, TheLastWindowsLastWriteIsWhenTheSignalTurnedPoor) {
+    std::vector<Sample> recording(2 * 512, Sample{100, 0});
+    recording.resize(4 * 512, Sample{100, 200});
+    eegtest::writeFile(folder / "recording.txt", recordingText(recording));
+    placeCompanion();
+    StartedProgram recorder = start(typed(""), {{"THINKGEAR_SIM_REPLAY", "recording.txt"}});
+    const eegtest::ProgramGuard guard(recorder);
+    ASSERT_TRUE(headsetFellSilent());
+    std::this_thread::sleep_for(3s);
+    const auto stopped = fs::file_time_type::clock::now();
+    eegtest::terminateProgram(recorder);
+    eegtest::waitForProgram(recorder, 20s);
+    EXPECT_EQ(splitLines(file(windowPath(1))).size(), 1023u);
+    // The signal turned poor at least 2 s of poor signal and 3 s of silence before the stop.
+    const auto lastWrite = fs::last_write_time(folder / windowPath(1));
+    EXPECT_LT(lastWrite, stopped - 4s) << std::chrono::duration<double>(stopped - lastWrite).count();
+}
 
 TEST_F(Recorder, StreamLogShowsRememberedPortThenTheScan) {
     eegtest::writeFile(folder / "com_port.txt", textMode("9\n"));

@@ -4,8 +4,10 @@
 // console text and the window files it left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ using fakeheadset::sample;
 struct Recorded {
     std::string console;
     std::vector<std::string> windows;  // w1, w2, ... as far as they exist
+    std::vector<long long> sizesOnDisk;  // of the watched window before each read
 };
 
 std::string windowPath(int window) {
@@ -63,9 +66,11 @@ protected:
 
     // Runs the loop over `packets` until they are used up (then the fake
     // raises the interrupt) or a file fails, and expects that way of ending.
-    Recorded record(const std::vector<Packet>& packets, Acquisition expected) {
+    Recorded record(const std::vector<Packet>& packets, Acquisition expected,
+                    const std::string& watchedFile = "") {
         fakeheadset::Script script;
         script.packets = packets;
+        script.watchedFile = watchedFile;
         script.answeringPorts = {3};
         fakeheadset::load(script);
         EXPECT_EXIT(
@@ -76,10 +81,18 @@ protected:
                 const Acquisition result = acquireWindows(7);
                 // _Exit flushes no stream: what is on disk is what the writer closed.
                 std::fflush(stdout);
+                if (std::FILE* sizes = std::fopen("sizes.txt", "w")) {
+                    for (const long long size : fakeheadset::calls().sizesOnDisk) {
+                        std::fprintf(sizes, "%lld\n", size);
+                    }
+                    std::fclose(sizes);
+                }
                 std::_Exit(result == Acquisition::Interrupted ? 10 : 11);
             },
             ::testing::ExitedWithCode(expected == Acquisition::Interrupted ? 10 : 11), "");
-        Recorded recorded{eegtest::readFile("console.txt"), {}};
+        Recorded recorded{eegtest::readFile("console.txt"), {}, {}};
+        std::ifstream sizes("sizes.txt");
+        for (long long size = 0; sizes >> size;) recorded.sizesOnDisk.push_back(size);
         for (int k = 1; fs::is_regular_file(windowPath(k)); ++k) {
             recorded.windows.push_back(eegtest::readFile(windowPath(k)));
         }
@@ -201,6 +214,31 @@ TEST_F(WindowWriter, InterruptClosesThePartialWindowWithEveryAcceptedSample) {
     ASSERT_EQ(run.windows.size(), 2u);
     EXPECT_EQ(run.windows[0], repeatedLine("28.12", WINDOW_SAMPLES));
     EXPECT_EQ(run.windows[1], repeatedLine("28.12", 123));
+}
+
+// A reader of the window being written (the live page) sees the lines in
+// blocks of SAMPLES_PER_FLUSH, and every line before the signal turned poor,
+// while the bytes stay those the stream would have written at the close.
+TEST_F(WindowWriter, LinesReachTheDiskEvery64SamplesAndWhenTheSignalTurnsPoor) {
+    const long long line = static_cast<long long>(lines({"0.22"}).size());
+    const std::vector<Packet> packets = goodSamples(3 * SAMPLES_PER_FLUSH + 10, 1.0f) +
+                                        std::vector<Packet>{sample(1.0f, 250.0f), sample(1.0f, 250.0f)} +
+                                        goodSamples(5, 1.0f);
+    const Recorded run = record(packets, Acquisition::Interrupted, windowPath(1));
+    ASSERT_EQ(run.windows.size(), 1u);
+    EXPECT_EQ(run.windows[0], repeatedLine("0.22", 3 * SAMPLES_PER_FLUSH + 15));
+    ASSERT_GE(run.sizesOnDisk.size(), packets.size());
+    const int poorAt = 3 * SAMPLES_PER_FLUSH + 10;  // the packet that turns the signal poor
+    for (int read = 0; read < static_cast<int>(packets.size()); ++read) {
+        // Before read `read` (0-based) the writer has taken `read` packets.
+        const int written = read <= poorAt ? read : poorAt + std::max(0, read - poorAt - 2);
+        const int onDisk = read > poorAt ? poorAt : written / SAMPLES_PER_FLUSH * SAMPLES_PER_FLUSH;
+        // Lines may reach the disk sooner (the Windows C library's formatted
+        // output writes through), never later.
+        const long long size = run.sizesOnDisk[static_cast<std::size_t>(read)];
+        EXPECT_GE(size, onDisk * line) << "before read " << read + 1;
+        EXPECT_LE(size, written * line) << "before read " << read + 1;
+    }
 }
 
 TEST_F(WindowWriter, MissingFolderNamesTheFirstWindow) {

@@ -55,6 +55,12 @@ std::vector<ClockCase> clockCases() {
         {"a copy without times: all n/a, start 10 s before w1 closed", {50}, {50, 50, 50}, {5120, 5120, 700},
          {NONE, NONE, NONE}, {NONE, NONE, NONE}, 40, false},
         {"a short first and only window", {NONE}, {5}, {1024}, {NONE}, {NONE}, 3, false},
+        // w1 is created at start-up, before the headset's first sample, but a
+        // file system of whole seconds, or the headset's clock, may put it after.
+        {"w1 created a little late, within the slack of every window", {0.6}, {10, 20}, {5120, 5120},
+         {9.4, 10}, {0, 0}, 0.6, true},
+        {"w1 created exactly the slack late", {1}, {10}, {5120}, {9}, {0}, 1, true},
+        {"w1 created beyond the slack: a copy's", {1.25}, {10}, {5120}, {NONE}, {NONE}, 0, false},
     };
 }
 

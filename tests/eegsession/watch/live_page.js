@@ -11,51 +11,14 @@
 // Ends itself after 60 s whatever happens.
 "use strict";
 
-const { spawn } = require("child_process");
 const fs = require("fs");
 const path = require("path");
+const { startBrowser } = require("./devtools_pipe.js");
 
 const [chromium, url, folder] = process.argv.slice(2);
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
-  "--user-data-dir=" + path.join(folder, "profile"), "--window-size=1200,1100", "about:blank"];
-if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
 const log = fs.openSync(path.join(folder, "chromium.log"), "w");
-const browser = spawn(chromium, args, { stdio: ["ignore", log, log, "pipe", "pipe"], detached: true });
-const toBrowser = browser.stdio[3];
-const fromBrowser = browser.stdio[4];
-
-function stopBrowser() {
-  try { process.kill(-browser.pid, "SIGKILL"); } catch (error) { /* gone already */ }
-}
+const { send, listeners, stop: stopBrowser } = startBrowser(chromium, path.join(folder, "profile"), 1200, 1100, log);
 const limit = setTimeout(() => { console.error("live_page: no answer within 60 s"); stopBrowser(); process.exit(3); }, 60000);
-
-let nextId = 1;
-const waiting = new Map();
-const listeners = [];
-let received = Buffer.alloc(0);
-fromBrowser.on("data", (chunk) => {
-  received = Buffer.concat([received, chunk]);
-  for (let end; (end = received.indexOf(0)) >= 0;) {
-    const message = JSON.parse(received.subarray(0, end).toString("utf8"));
-    received = received.subarray(end + 1);
-    if (message.id !== undefined && waiting.has(message.id)) {
-      const { resolve, reject } = waiting.get(message.id);
-      waiting.delete(message.id);
-      if (message.error) reject(new Error(JSON.stringify(message.error))); else resolve(message.result);
-    } else if (message.method) {
-      listeners.forEach((listener) => listener(message));
-    }
-  }
-});
-
-function send(method, params, sessionId) {
-  const id = nextId++;
-  const message = { id, method, params: params || {} };
-  if (sessionId) message.sessionId = sessionId;
-  toBrowser.write(JSON.stringify(message) + "\0");
-  return new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

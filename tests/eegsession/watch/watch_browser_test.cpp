@@ -3,7 +3,9 @@
 // recording grows. The trace moves between two pictures 3 s apart, the text
 // names the current window, no Content-Security-Policy rule was broken, and
 // when the server is stopped and started again the page follows it again.
-// Native only: the browser is Debian's.
+// Each scripted recording's state shows as its banner, and the whole page
+// fits a screen of 1366 x 768 without scrolling. Native only: the browser is
+// Debian's.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "../view/png_picture.h"
 #include "process_runner.h"
 #include "program_guard.h"
+#include "scripted_recording.h"
 #include "session_fixture.h"
 #include "watch_client.h"
 
@@ -129,12 +132,95 @@ TEST(WatchBrowser, AnotherSitesPageCannotTakeTheStreamsButItsLinkOpensThePage) {
     browser.join();
     ASSERT_EQ(status.load(), 0) << eegtest::readFile(look / "node.log");
     const std::string said = eegtest::readFile(report);
-    EXPECT_NE(said.find("w1\\nFill of 5120\\n3000"), std::string::npos) << said;
+    EXPECT_NE(said.find("Window\\nw1, 59 %"), std::string::npos) << said;  // 3000 of 5120 lines
     EXPECT_NE(said.find("\"address\":\"" + url + "\""), std::string::npos) << said;
     EXPECT_EQ(said.find("not answering"), std::string::npos) << said;
     const std::size_t sent = said.find("\"attackerRequests\":");
     ASSERT_NE(sent, std::string::npos) << said;
     EXPECT_GT(std::atoi(said.c_str() + sent + 19), 20) << said;
+}
+
+enum class Then { WRITES, PAUSES, CLOSES, NOTHING };
+
+struct BannerCase {
+    const char* what;
+    watchtest::SignalKind kind;
+    Then then;
+    const char* kindClass;
+    const char* wordsStart;
+    const char* picture;  // kept where EEG_WATCH_PICTURES says
+};
+
+const BannerCase BANNER_CASES[] = {
+    {"waiting", watchtest::SignalKind::GOOD, Then::NOTHING, "waiting", "Waiting for the recorder", nullptr},
+    {"good signal", watchtest::SignalKind::GOOD, Then::WRITES, "recording", "Recording", "good.png"},
+    {"flat", watchtest::SignalKind::FLAT, Then::WRITES, "flat", "Flat signal", "flat.png"},
+    {"saturated", watchtest::SignalKind::SATURATED, Then::WRITES, "saturated", "Saturated", nullptr},
+    {"mains", watchtest::SignalKind::MAINS, Then::WRITES, "mains", "Strong mains", "mains.png"},
+    {"blinks", watchtest::SignalKind::BLINKS, Then::WRITES, "artefacts", "Large artefacts", nullptr},
+    {"no samples, the writer there", watchtest::SignalKind::GOOD, Then::PAUSES, "no_signal", "No signal for ",
+     nullptr},
+    {"recorder stopped", watchtest::SignalKind::GOOD, Then::CLOSES, "stopped", "Recorder stopped", "stopped.png"},
+};
+
+std::string jsonText(const std::string& json, const std::string& name) {
+    const std::size_t at = json.find("\"" + name + "\":\"");
+    if (at == std::string::npos) return "<missing>";
+    const std::size_t from = at + name.size() + 4;
+    return json.substr(from, json.find('"', from) - from);
+}
+
+double jsonNumber(const std::string& json, const std::string& name) {
+    const std::size_t at = json.find("\"" + name + "\":");
+    return at == std::string::npos ? -1.0 : std::atof(json.c_str() + at + name.size() + 3);
+}
+
+TEST(WatchBrowser, EachStateShowsAsItsBannerAndThePageFitsTheScreen) {
+    const fs::path chromium = eegtest::findChromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium on PATH";
+    for (const BannerCase& c : BANNER_CASES) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = eegtest::freshFolder();
+        const fs::path session = folder / "session";
+        fs::create_directories(session);
+        eegtest::appendFile(session / "markers.txt", "1 0.4\n2 0.6\n3 0.2\n");
+        eegtest::appendFile(session / "intervals.txt", "0 20 0 0 0 0 rest, eyes open\n");
+        std::unique_ptr<watchtest::ScriptedRecording> recording;
+        if (c.then != Then::NOTHING) {
+            recording = std::make_unique<watchtest::ScriptedRecording>(session, c.kind, 12.0);
+        }
+        watchtest::Watching watching = watchtest::startWatch(folder / "watch", {session.string(), "--port", "0"});
+        const eegtest::ProgramGuard guard(watching.program);
+        ASSERT_GT(watching.port, 0);
+        if (c.then == Then::WRITES || c.then == Then::PAUSES) recording->start();
+        if (c.then == Then::PAUSES) recording->pause();
+        const bool silent = c.then == Then::PAUSES || c.then == Then::CLOSES;
+        const fs::path picture = folder / (c.picture ? c.picture : "page.png");
+        const fs::path report = folder / "report.json";
+        const std::string command = "node \"" PAGE_STATE_SCRIPT "\" \"" + chromium.string() + "\" \"http://127.0.0.1:" +
+                                    std::to_string(watching.port) + "/\" \"" + picture.string() + "\" " +
+                                    (silent ? "4500" : "2500") + " >\"" + report.string() + "\" 2>\"" +
+                                    (folder / "node.log").string() + "\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << eegtest::readFile(folder / "node.log");
+        const std::string seen = eegtest::readFile(report);
+        EXPECT_EQ(jsonText(seen, "kind"), c.kindClass) << seen;
+        EXPECT_EQ(jsonText(seen, "words").rfind(c.wordsStart, 0), 0u) << seen;
+        EXPECT_NE(jsonText(seen, "reason"), "") << seen;
+        EXPECT_NE(seen.find("\"exceptions\":[]"), std::string::npos) << seen;
+        EXPECT_LE(jsonNumber(seen, "scrollHeight"), jsonNumber(seen, "innerHeight")) << seen;
+        EXPECT_LE(jsonNumber(seen, "scrollWidth"), jsonNumber(seen, "innerWidth")) << seen;
+        EXPECT_LE(jsonNumber(seen, "indexBottom"), jsonNumber(seen, "innerHeight")) << seen;
+        EXPECT_GE(jsonNumber(seen, "indexHeight"), 120.0) << seen;
+        if (c.then == Then::WRITES) {
+            EXPECT_NE(seen.find("rest, eyes open"), std::string::npos) << seen;
+        }
+        // EEG_WATCH_PICTURES names a folder to keep the pictures in, to look at them.
+        const char* keep = std::getenv("EEG_WATCH_PICTURES");
+        if (c.picture != nullptr && keep != nullptr) {
+            fs::create_directories(keep);
+            fs::copy_file(picture, fs::path(keep) / c.picture, fs::copy_options::overwrite_existing);
+        }
+    }
 }
 
 }  // namespace

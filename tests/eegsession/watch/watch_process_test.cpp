@@ -599,10 +599,40 @@ TEST_F(Watch, APortInUseIsRefusedWithItsNumber) {
     EXPECT_EQ(request(first.port, "GET", "/").status, 200);
 }
 
+// The index chart's threshold lines: the analyser's defaults, or those given.
+TEST_F(Watch, TheThresholdsAreTheAnalysersOrThoseGiven) {
+    const std::pair<eegtest::Arguments, std::string> cases[] = {
+        {{}, "\"thresholds\":{\"low\":0.33333334,\"high\":0.6666667}"},
+        {{"--low", "0.25", "--high", "0.75"}, "\"thresholds\":{\"low\":0.25,\"high\":0.75}"},
+        {{"--low", "0.5", "--high", "0.5"}, "\"thresholds\":{\"low\":0.5,\"high\":0.5}"},
+        {{"--high", "1"}, "\"thresholds\":{\"low\":0.33333334,\"high\":1}"},
+        {{"--low", "0"}, "\"thresholds\":{\"low\":0,\"high\":0.6666667}"},
+    };
+    int run = 0;
+    for (const auto& [more, expected] : cases) {
+        eegtest::Arguments arguments = {session.string(), "--port", "0"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        watchtest::Watching watching =
+            watchtest::startWatch(folder / ("watch-" + std::to_string(++run)) / "console", arguments);
+        const eegtest::ProgramGuard guard(watching.program);
+        ASSERT_GT(watching.port, 0) << watching.firstLine;
+        std::string json;
+        EXPECT_TRUE(eegtest::waitFor(
+            [&] {
+                json = state(watching.port);
+                return json.find(expected) != std::string::npos;
+            },
+            3s))
+            << expected << " in " << json.substr(0, 300);
+    }
+}
+
 TEST_F(Watch, AWrongCommandLineEndsWithTwo) {
     const eegtest::Arguments wrong[] = {
         {"--port", "65536"}, {"--port", "-1"}, {"--port", "http"}, {"--port", "80x"},
-        {"--port", "99999999999999999999"}, {"--port"}, {"--open=yes"}, {"--listen"}};
+        {"--port", "99999999999999999999"}, {"--port"}, {"--open=yes"}, {"--listen"},
+        {"--low", "1.5"}, {"--low", "-0.1"}, {"--high", "x"}, {"--high", ""}, {"--low", "0.5x"},
+        {"--low", "nan"}, {"--low", "0.8", "--high", "0.7"}, {"--high", "0.2"}, {"--low"}};
     for (const eegtest::Arguments& more : wrong) {
         eegtest::Arguments arguments = {"watch", session.string()};
         arguments.insert(arguments.end(), more.begin(), more.end());

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <thread>
 
 #include "process_runner.h"
 #include "session_fixture.h"
@@ -43,6 +46,8 @@ TEST(WatchState, CountsAndTheSpectrumFollowTheWindows) {
         {"no window", {}, 0, 0, 0, 0, false},
         {"1,023 samples", {1023}, 1, 0, 1023, 1023, false},
         {"1,024 samples", {1024}, 1, 0, 1024, 1024, true},
+        {"2,000 samples: one segment, the newest", {2000}, 1, 0, 2000, 2000, true},
+        {"2,048 samples: three segments", {2048}, 1, 0, 2048, 2048, true},
         {"one full window", {5120}, 1, 1, 5120, 5120, true},
         {"into the third", {5120, 5120, 7}, 3, 2, 7, 10247, true},
     };
@@ -71,33 +76,90 @@ TEST(WatchState, CountsAndTheSpectrumFollowTheWindows) {
         EXPECT_EQ(watcher.state().signal.size(), static_cast<std::size_t>(kept));
         EXPECT_NE(json.find("\"signal\":{\"first_sample\":" + std::to_string(c.total - kept) + ",\"uv\":["),
                   std::string::npos);
-        const std::string spectrumStart = "\"spectrum\":{\"first_sample\":" + std::to_string(c.total - 1024);
+        // Welch's segments of 2 s, by halves, ending at the newest sample: 9 of them in 10 s.
+        const long long segments = kept < 1024 ? 0 : (kept - 1024) / 512 + 1;
+        const std::string spectrumStart = "\"spectrum\":{\"first_sample\":" +
+                                          std::to_string(c.total - (1024 + 512 * (segments - 1))) +
+                                          ",\"segments\":" + std::to_string(segments) + ",";
         EXPECT_EQ(json.find(spectrumStart) != std::string::npos, c.spectrum) << json.substr(0, 300);
         EXPECT_EQ(json.find("\"spectrum\":null") != std::string::npos, !c.spectrum);
     }
 }
 
-TEST(WatchState, TheRateCountsTheSamplesOfTheLastTwoSeconds) {
+// The rate is the samples that arrived over the last 10 s of the clock over
+// the time covered, shown from 2 s of it on; the samples there at the first
+// look were not seen arriving and do not count.
+TEST(WatchState, TheRateCountsTheSamplesOfTheLastTenSeconds) {
     const fs::path session = eegtest::freshFolder();
-    const fs::path w1 = session / "window_files" / "w1";
-    eegtest::appendFile(w1, "");
+    long long written = 0;
+    const auto grow = [&](int count) {  // into w1, then w2
+        const int inFirst = static_cast<int>(std::clamp<long long>(5120 - written, 0, count));
+        if (inFirst > 0) eegtest::appendFile(session / "window_files" / "w1", lines(inFirst));
+        if (count > inFirst) eegtest::appendFile(session / "window_files" / "w2", lines(count - inFirst));
+        written += count;
+    };
+    grow(3000);
     const auto start = WatchClock::now();
     const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
     Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
-    watcher.look(at(500));
+    watcher.look(at(0));
     EXPECT_FALSE(watcher.state().rateHz.has_value());
-    EXPECT_FALSE(watcher.state().secondsSinceSample.has_value());
-    for (int ms = 1000; ms <= 4000; ms += 250) {
-        eegtest::appendFile(w1, lines(128));  // 512 a second
+    EXPECT_EQ(*watcher.state().secondsSinceSample, 0.0);
+    const auto rateAt = [&](int ms) {
         watcher.look(at(ms));
+        return watcher.state().rateHz;
+    };
+    int ms = 250;
+    for (; ms < 2000; ms += 250) {
+        grow(128);  // 512 a second
+        EXPECT_FALSE(rateAt(ms).has_value()) << ms;
     }
-    ASSERT_TRUE(watcher.state().rateHz.has_value());
+    grow(128);
+    ASSERT_TRUE(rateAt(ms).has_value());
     EXPECT_NEAR(*watcher.state().rateHz, 512.0, 1e-9);
-    watcher.look(at(5000));
-    EXPECT_NEAR(*watcher.state().secondsSinceSample, 1.0, 1e-9);
-    watcher.look(at(6001));
-    EXPECT_EQ(*watcher.state().rateHz, 0.0);
-    EXPECT_NEAR(*watcher.state().secondsSinceSample, 2.001, 1e-9);
+    // Half the signal dropped, in blocks of 1 s: the 10 s average is half.
+    for (ms += 250; ms <= 20000; ms += 250) {
+        if ((ms / 1000) % 2 == 0) grow(128);
+        const std::optional<double> rate = rateAt(ms);
+        ASSERT_TRUE(rate.has_value());
+        if (ms >= 12000) {
+            EXPECT_NEAR(*rate, 256.0, 13.0) << ms;
+        }
+    }
+    // Silence: the rate falls, and the time since the last sample grows.
+    const int lastSample = ms - 250 - (((ms - 250) / 1000) % 2 == 0 ? 0 : 1000);
+    EXPECT_NEAR(*rateAt(ms + 5000), 256.0 * 5 / 10, 40.0);
+    EXPECT_NEAR(*watcher.state().secondsSinceSample, (ms + 5000 - lastSample) / 1000.0, 0.26);
+    EXPECT_EQ(*rateAt(ms + 10500), 0.0);
+}
+
+// The clock runs from w1's creation, or from where its signal would have
+// begun when that lies earlier (a copied session); none before w1.
+TEST(WatchState, TheClockHoldsTheSignalAndWhatWasDropped) {
+    const fs::path session = eegtest::freshFolder();
+    const auto start = WatchClock::now();
+    Watcher watcher(session, session / "markers.txt", session / "intervals.txt", start);
+    watcher.look(start);
+    EXPECT_FALSE(watcher.state().clock.has_value());
+    EXPECT_NE(stateJson(watcher.state()).find("\"clock\":null"), std::string::npos);
+    eegtest::appendFile(session / "window_files" / "w1", lines(5120));
+    eegtest::appendFile(session / "window_files" / "w2", lines(1280));
+    watcher.look(start + std::chrono::milliseconds(200));
+    ASSERT_TRUE(watcher.state().clock.has_value());
+    const SessionClock first = *watcher.state().clock;
+    EXPECT_EQ(first.signalSeconds, 12.5);
+    EXPECT_GE(first.clockSeconds, 12.5 - 1e-6);
+    EXPECT_LT(first.clockSeconds, 12.5 + 1.0);
+    EXPECT_NEAR(first.droppedSeconds, first.clockSeconds - 12.5, 1e-9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    eegtest::appendFile(session / "window_files" / "w2", lines(64));
+    watcher.look(start + std::chrono::milliseconds(800));
+    const SessionClock later = *watcher.state().clock;
+    EXPECT_EQ(later.signalSeconds, 12.625);
+    // 0.6 s of the clock, 0.125 s of signal: the rest was dropped.
+    EXPECT_NEAR(later.clockSeconds - first.clockSeconds, 0.6, 0.3);
+    EXPECT_NEAR(later.droppedSeconds, later.clockSeconds - 12.625, 1e-9);
+    EXPECT_NE(stateJson(watcher.state()).find(",\"signal_s\":12.625,\"dropped_s\":"), std::string::npos);
 }
 
 TEST(WatchState, MarkersTheLastMarkerAndTheError) {
