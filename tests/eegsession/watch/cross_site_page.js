@@ -1,4 +1,4 @@
-// Drives headless Chromium over its DevTools pipe (as live_page.js does) to
+// Drives headless Chromium over its DevTools pipe (devtools_pipe.js) to
 // play another site's page against the live page: one tab, a page of
 // another origin, keeps re-opening no-cors requests to /events; a second tab
 // follows a link from another origin to the page itself, and after a few
@@ -8,9 +8,9 @@
 // object: {"text": ..., "attackerRequests": N}. Ends itself after 40 s.
 "use strict";
 
-const { spawn } = require("child_process");
 const fs = require("fs");
 const path = require("path");
+const { startBrowser } = require("./devtools_pipe.js");
 
 const [chromium, url, folder] = process.argv.slice(2);
 // By both loopback names, so that the browser's six connections a host do
@@ -26,43 +26,14 @@ fs.writeFileSync(path.join(folder, "link.html"),
   "<!DOCTYPE html><a id=go href=" + JSON.stringify(url) + ">the page</a>\n" +
   "<script>setTimeout(() => document.getElementById('go').click(), 300);</script>\n");
 
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
-  "--user-data-dir=" + path.join(folder, "profile"), "--window-size=1200,1100", "about:blank"];
-if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
 const log = fs.openSync(path.join(folder, "chromium.log"), "w");
-const browser = spawn(chromium, args, { stdio: ["ignore", log, log, "pipe", "pipe"], detached: true });
-const toBrowser = browser.stdio[3];
-const fromBrowser = browser.stdio[4];
+const browser = startBrowser(chromium, path.join(folder, "profile"), 1200, 1100, log);
+const send = browser.send;
 
 function stopBrowser() {
-  try { process.kill(-browser.pid, "SIGKILL"); } catch (error) { /* gone already */ }
+  browser.stop();
 }
 const limit = setTimeout(() => { console.error("cross_site_page: no answer within 40 s"); stopBrowser(); process.exit(3); }, 40000);
-
-let nextId = 1;
-const waiting = new Map();
-let received = Buffer.alloc(0);
-fromBrowser.on("data", (chunk) => {
-  received = Buffer.concat([received, chunk]);
-  for (let end; (end = received.indexOf(0)) >= 0;) {
-    const message = JSON.parse(received.subarray(0, end).toString("utf8"));
-    received = received.subarray(end + 1);
-    if (message.id !== undefined && waiting.has(message.id)) {
-      const { resolve, reject } = waiting.get(message.id);
-      waiting.delete(message.id);
-      if (message.error) reject(new Error(JSON.stringify(message.error))); else resolve(message.result);
-    }
-  }
-});
-
-function send(method, params, sessionId) {
-  const id = nextId++;
-  const message = { id, method, params: params || {} };
-  if (sessionId) message.sessionId = sessionId;
-  toBrowser.write(JSON.stringify(message) + "\0");
-  return new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -1,7 +1,7 @@
 // Headless Chromium driven over its DevTools pipe (fd 3 in, fd 4 out, one
 // JSON message per NUL), for the live page's browser scripts: the browser
 // started with a profile folder of its own, commands sent and answered as
-// promises, events handed to listeners, and the browser stopped.
+// promises, events handed to listeners, a tab opened, and the browser stopped.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -45,4 +45,21 @@ function startBrowser(chromium, profile, width, height, log) {
   return { send, listeners, stop };
 }
 
-module.exports = { startBrowser };
+// A new tab of width x height with its page, script and log events on, whose
+// page records every Content-Security-Policy violation in window.__violations;
+// its commands go through the function returned.
+async function watchedTab(send, width, height) {
+  const { targetId } = await send("Target.createTarget", { url: "about:blank" });
+  const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
+  const on = (method, params) => send(method, params, sessionId);
+  await on("Page.enable");
+  await on("Runtime.enable");
+  await on("Log.enable");
+  await on("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: false });
+  await on("Page.addScriptToEvaluateOnNewDocument", {
+    source: "window.__violations = []; document.addEventListener('securitypolicyviolation'," +
+      " (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));" });
+  return on;
+}
+
+module.exports = { startBrowser, watchedTab };

@@ -13,7 +13,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { startBrowser } = require("./devtools_pipe.js");
+const { startBrowser, watchedTab } = require("./devtools_pipe.js");
 
 const [chromium, url, folder] = process.argv.slice(2);
 const log = fs.openSync(path.join(folder, "chromium.log"), "w");
@@ -34,16 +34,7 @@ async function main() {
       consoleLines.push("exception: " + JSON.stringify(message.params.exceptionDetails.exception || {}));
     }
   });
-  const { targetId } = await send("Target.createTarget", { url: "about:blank" });
-  const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
-  const on = (method, params) => send(method, params, sessionId);
-  await on("Page.enable");
-  await on("Runtime.enable");
-  await on("Log.enable");
-  await on("Emulation.setDeviceMetricsOverride", { width: 1200, height: 1100, deviceScaleFactor: 1, mobile: false });
-  await on("Page.addScriptToEvaluateOnNewDocument", {
-    source: "window.__violations = []; document.addEventListener('securitypolicyviolation'," +
-      " (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));" });
+  const on = await watchedTab(send, 1200, 1100);
   await on("Page.navigate", { url });
   await sleep(2000);
   const evaluate = async (expression) =>

@@ -11,54 +11,23 @@
 // after 60 s whatever happens.
 "use strict";
 
-const { spawn } = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const path = require("path");
+const { startBrowser, watchedTab } = require("./devtools_pipe.js");
 
 const [chromium, url, folder] = process.argv.slice(2);
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
-  "--user-data-dir=" + path.join(folder, "profile"), "--window-size=1200,1100", "about:blank"];
-if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
 const log = fs.openSync(path.join(folder, "chromium.log"), "w");
-const browser = spawn(chromium, args, { stdio: ["ignore", log, log, "pipe", "pipe"], detached: true });
-const toBrowser = browser.stdio[3];
-const fromBrowser = browser.stdio[4];
+const browser = startBrowser(chromium, path.join(folder, "profile"), 1200, 1100, log);
+const send = browser.send;
+const listeners = browser.listeners;
 let attacker = null;
 
 function stopAll() {
-  try { process.kill(-browser.pid, "SIGKILL"); } catch (error) { /* gone already */ }
+  browser.stop();
   if (attacker !== null) attacker.close();
 }
 const limit = setTimeout(() => { console.error("mark_page: no answer within 60 s"); stopAll(); process.exit(3); }, 60000);
-
-let nextId = 1;
-const waiting = new Map();
-const listeners = [];
-let received = Buffer.alloc(0);
-fromBrowser.on("data", (chunk) => {
-  received = Buffer.concat([received, chunk]);
-  for (let end; (end = received.indexOf(0)) >= 0;) {
-    const message = JSON.parse(received.subarray(0, end).toString("utf8"));
-    received = received.subarray(end + 1);
-    if (message.id !== undefined && waiting.has(message.id)) {
-      const { resolve, reject } = waiting.get(message.id);
-      waiting.delete(message.id);
-      if (message.error) reject(new Error(JSON.stringify(message.error))); else resolve(message.result);
-    } else if (message.method) {
-      listeners.forEach((listener) => listener(message));
-    }
-  }
-});
-
-function send(method, params, sessionId) {
-  const id = nextId++;
-  const message = { id, method, params: params || {} };
-  if (sessionId) message.sessionId = sessionId;
-  toBrowser.write(JSON.stringify(message) + "\0");
-  return new Promise((resolve, reject) => waiting.set(id, { resolve, reject }));
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -84,16 +53,7 @@ async function main() {
       consoleLines.push("exception: " + JSON.stringify(message.params.exceptionDetails.exception || {}));
     }
   });
-  const { targetId } = await send("Target.createTarget", { url: "about:blank" });
-  const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
-  const on = (method, params) => send(method, params, sessionId);
-  await on("Page.enable");
-  await on("Runtime.enable");
-  await on("Log.enable");
-  await on("Emulation.setDeviceMetricsOverride", { width: 1200, height: 1100, deviceScaleFactor: 1, mobile: false });
-  await on("Page.addScriptToEvaluateOnNewDocument", {
-    source: "window.__violations = []; document.addEventListener('securitypolicyviolation'," +
-      " (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));" });
+  const on = await watchedTab(send, 1200, 1100);
   const evaluate = async (expression) =>
     (await on("Runtime.evaluate", { expression, returnByValue: true })).result.value;
   const press = async (key, code, keyCode) => {
