@@ -119,6 +119,24 @@ class Watch : public ::testing::Test {
     }
 
     std::string state(int port) { return request(port, "GET", "/state.json").body; }
+
+    // watch --open with a stand-in for xdg-open that notes in opened.txt
+    // what it was given.
+    eegtest::StartedProgram startWithOpener(const eegtest::Arguments& more) {
+        const fs::path opener = folder / "opener";
+        fs::create_directories(opener);
+        eegtest::writeFile(opener / "xdg-open",
+                           "#!/bin/sh\necho \"$1\" > \"" + (folder / "opened.txt").string() + "\"\n");
+        fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        eegtest::writeFile(folder / "no-input.txt", "");
+        eegtest::Arguments arguments = {"watch", session.string(), "--port", "0"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        arguments.push_back("--open");
+        return eegtest::startProgram(EEGSESSION_PROGRAM, folder / "cli", folder / "no-input.txt",
+                                     {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
+                                     arguments);
+    }
 };
 
 // --- following ----------------------------------------------------------------
@@ -525,16 +543,7 @@ TEST_F(Watch, SigtermEndsItToo) {
 // through the shell, which a test cannot stand in for.
 TEST_F(Watch, OpenHandsThePageToTheBrowser) {
     if (std::string(eegtest::kLineEnd) == "\r\n") GTEST_SKIP() << "the shell opens it on Windows";
-    const fs::path opener = folder / "opener";
-    fs::create_directories(opener);
-    eegtest::writeFile(opener / "xdg-open", "#!/bin/sh\necho \"$1\" > \"" + (folder / "opened.txt").string() + "\"\n");
-    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    eegtest::writeFile(folder / "no-input.txt", "");
-    eegtest::StartedProgram program = eegtest::startProgram(
-        EEGSESSION_PROGRAM, folder / "cli", folder / "no-input.txt",
-        {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
-        {"watch", session.string(), "--port", "0", "--open"});
+    eegtest::StartedProgram program = startWithOpener({});
     const eegtest::ProgramGuard guard(program);
     std::string opened;
     EXPECT_TRUE(eegtest::waitFor([&] { return !(opened = eegtest::readFile(folder / "opened.txt")).empty(); }, 10s));
@@ -549,16 +558,7 @@ TEST_F(Watch, OpenHandsThePageToTheBrowser) {
 // line shows only the file's path, and the file goes after 30 s.
 TEST_F(Watch, WithATokenOpenHandsTheBrowserAPrivateFileInstead) {
     if (std::string(eegtest::kLineEnd) == "\r\n") GTEST_SKIP() << "the shell opens it on Windows";
-    const fs::path opener = folder / "opener";
-    fs::create_directories(opener);
-    eegtest::writeFile(opener / "xdg-open", "#!/bin/sh\necho \"$1\" > \"" + (folder / "opened.txt").string() + "\"\n");
-    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    eegtest::writeFile(folder / "no-input.txt", "");
-    eegtest::StartedProgram program = eegtest::startProgram(
-        EEGSESSION_PROGRAM, folder / "cli", folder / "no-input.txt",
-        {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}},
-        {"watch", session.string(), "--port", "0", "--listen", "127.0.0.1", "--open"});
+    eegtest::StartedProgram program = startWithOpener({"--listen", "127.0.0.1"});
     const eegtest::ProgramGuard guard(program);
     std::string opened;
     EXPECT_TRUE(eegtest::waitFor([&] { return !(opened = eegtest::readFile(folder / "opened.txt")).empty(); }, 10s));
