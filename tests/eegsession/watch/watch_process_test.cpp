@@ -609,9 +609,10 @@ TEST_F(Watch, TheThresholdsAreTheAnalysersOrThoseGiven) {
         {{"--low", "0"}, "\"thresholds\":{\"low\":0,\"high\":0.6666667}"},
     };
     int run = 0;
-    for (const auto& [more, expected] : cases) {
+    for (const auto& given : cases) {
+        const std::string& expected = given.second;  // a lambda may not capture a structured binding
         eegtest::Arguments arguments = {session.string(), "--port", "0"};
-        arguments.insert(arguments.end(), more.begin(), more.end());
+        arguments.insert(arguments.end(), given.first.begin(), given.first.end());
         watchtest::Watching watching =
             watchtest::startWatch(folder / ("watch-" + std::to_string(++run)) / "console", arguments);
         const eegtest::ProgramGuard guard(watching.program);
