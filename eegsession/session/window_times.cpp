@@ -40,9 +40,11 @@ RecordingClock clockOfWindows(const std::vector<FileTimes>& files,
         clock.windows.push_back(time);
     }
     if (!files.empty()) {
-        clock.start = clock.startFromCreation
-                          ? files[0].created
-                          : files[0].modified - static_cast<double>(samples[0]) / SAMPLES_PER_SECOND;
+        // No later than w1's samples allow: a creation within the slack after
+        // that (a clock of whole seconds, or one that moves the creation time
+        // with each write, as Wine's does) would put the first sample too late.
+        const double latest = files[0].modified - static_cast<double>(samples[0]) / SAMPLES_PER_SECOND;
+        clock.start = clock.startFromCreation ? std::min(files[0].created, latest) : latest;
     }
     return clock;
 }

@@ -57,9 +57,11 @@ std::vector<ClockCase> clockCases() {
         {"a short first and only window", {NONE}, {5}, {1024}, {NONE}, {NONE}, 3, false},
         // w1 is created at start-up, before the headset's first sample, but a
         // file system of whole seconds, or the headset's clock, may put it after.
+        // The first sample then starts no later than the samples allow.
         {"w1 created a little late, within the slack of every window", {0.6}, {10, 20}, {5120, 5120},
-         {9.4, 10}, {0, 0}, 0.6, true},
-        {"w1 created exactly the slack late", {1}, {10}, {5120}, {9}, {0}, 1, true},
+         {9.4, 10}, {0, 0}, 0, true},
+        {"w1 created exactly the slack late", {1}, {10}, {5120}, {9}, {0}, 0, true},
+        {"w1 of half a second created as it was last written", {10}, {10}, {256}, {0}, {0}, 9.5, true},
         {"w1 created beyond the slack: a copy's", {1.25}, {10}, {5120}, {NONE}, {NONE}, 0, false},
     };
 }

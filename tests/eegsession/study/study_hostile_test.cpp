@@ -477,7 +477,17 @@ TEST_F(HostileStudy, ALinkedDerivativesFolderIsRefusedForTheOutput) {
     EXPECT_TRUE(eegtest::namesIn(root_ / "elsewhere").empty());
 }
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer reserves far more address space than any limit here
+// (GCC says so by __SANITIZE_ADDRESS__, clang by __has_feature).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EEG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define EEG_ADDRESS_SANITIZER 1
+#endif
+#if !defined(_WIN32) && !defined(EEG_ADDRESS_SANITIZER)
 // A recording too big for the memory the system grants (here 40 MB of
 // address space, in which the shared study runs): the run names it, never
 // leaving a bare "out of memory".
