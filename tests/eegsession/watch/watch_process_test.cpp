@@ -281,7 +281,7 @@ TEST_F(Watch, FilesThatAreNoSessionFilesAreNamedAndNeverHoldItUp) {
         const eegtest::ProgramGuard guard(watching.program);
         ASSERT_GT(watching.port, 0);
         std::string json;
-        EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error") != "null"; }, 3s));
+        EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error").front() == '"'; }, 3s));
         EXPECT_NE(json.find("a FIFO, not a regular file"), std::string::npos) << member(json, "error");
         fs::remove(w1);
         EXPECT_TRUE(eegtest::waitFor(
@@ -307,7 +307,7 @@ TEST_F(Watch, FilesThatAreNoSessionFilesAreNamedAndNeverHoldItUp) {
     const eegtest::ProgramGuard guard(watching.program);
     ASSERT_GT(watching.port, 0);
     std::string json;
-    EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error") != "null"; }, 3s));
+    EXPECT_TRUE(eegtest::waitFor([&] { return member(json = state(watching.port), "error").front() == '"'; }, 3s));
     EXPECT_NE(json.find("w1: not a window file"), std::string::npos) << member(json, "error");
     EXPECT_EQ(number(json, "samples_total"), 0);
     EXPECT_EQ(request(watching.port, "GET", "/intervals.json").body, "[]");
