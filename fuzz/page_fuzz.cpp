@@ -69,7 +69,7 @@ void addSignal(Bytes* bytes, std::size_t intervals, PageSignal* signal) {
         signal->columns.push_back(column);
     }
     signal->windowFiles = static_cast<int>(signal->columns.size()) * signal->windowsPerColumn;
-    signal->spans.intervals.assign(intervals, SpanFigures{{0, 0}, false, 0, {}, 0, 0});
+    signal->spans.intervals.assign(intervals, SpanFigures{{0, 0}, false, 0, 0, {}, 0, 0});
     for (SpanFigures& span : signal->spans.intervals) {
         bytes->take(&span.segments, 1);
         for (double& power : span.power) bytes->take(&power, 8);
@@ -78,7 +78,7 @@ void addSignal(Bytes* bytes, std::size_t intervals, PageSignal* signal) {
 
 struct Session {
     SessionReport report;
-    PageSignal signal{0, 1, {}, IntervalSpans{{}, SpanFigures{{0, 0}, false, 0, {}, 0, 0}}, {}};
+    PageSignal signal{0, 1, {}, IntervalSpans{{}, SpanFigures{{0, 0}, false, 0, 0, {}, 0, 0}}, {}};
     PageInput input;
 };
 
