@@ -4,9 +4,13 @@
 // kill right after an answer never loses a mark or leaves half a line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_guard.h"
@@ -130,6 +134,71 @@ TEST_F(MarkingWatch, AKillRightAfterAnAnswerKeepsEveryMark) {
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.back(), '\n') << "round " << round;
         EXPECT_EQ(eegtest::splitLines(text).size(), acknowledged + 1) << "round " << round << ":\n" << text;
+    }
+}
+
+// The whole lines of marks.tsv, and whether each has the header's six fields.
+std::vector<std::string> wholeLines(const std::string& text, bool* wellFormed) {
+    std::vector<std::string> lines = eegtest::splitLines(text.substr(0, text.rfind('\n') + 1));
+    *wellFormed = true;
+    for (const std::string& line : lines) *wellFormed = *wellFormed && std::count(line.begin(), line.end(), '\t') == 5;
+    return lines;
+}
+
+// The key of the running condition in a /marks.json text, 0 without one,
+// and the count of marks it says are on the disk.
+int runningKey(const std::string& json) {
+    const std::size_t running = json.find("\"running\":{");
+    if (running == std::string::npos) return 0;
+    const std::size_t key = json.find("\"key\":", running);
+    return key == std::string::npos ? 0 : std::atoi(json.c_str() + key + 6);
+}
+
+std::size_t marksOnDisk(const std::string& json) {
+    const std::size_t at = json.find("\"marks\":");
+    return at == std::string::npos ? 0 : static_cast<std::size_t>(std::atoll(json.c_str() + at + 8));
+}
+
+// Each round starts the watch, marks from a second thread as fast as it is
+// answered, and kills the watch with SIGKILL (TerminateProcess on Windows) at
+// a random moment, most often with a mark in flight. Every mark an answer
+// said was on the disk is then in the file as a whole line; at most the one
+// in flight is there unacknowledged, and a line it left half written is gone
+// before the next round's first append.
+TEST_F(MarkingWatch, AKillAtAnyMomentKeepsEveryAcknowledgedMark) {
+    std::mt19937 random(28);
+    std::size_t linesBefore = 1;  // the header, once the first mark is made
+    for (int round = 0; round < 50; ++round) {
+        watchtest::Watching watching = start(round);
+        eegtest::ProgramGuard guard(watching.program);
+        ASSERT_GT(watching.port, 0) << watching.firstLine;
+        const std::string secret = secretOf(watching.port);
+        std::atomic<std::size_t> acknowledged{marksOnDisk(request(watching.port, "GET", "/marks.json").body)};
+        std::atomic<int> answers{0};
+        std::atomic<bool> stop{false};
+        std::thread marker([&] {
+            int running = runningKey(request(watching.port, "GET", "/marks.json").body);
+            while (!stop) {
+                // Always the other condition, so that every mark is a line.
+                const Reply reply = request(watching.port, "POST", running == 1 ? "/marks/start/2" : "/marks/start/1",
+                                            good(watching.port, secret));
+                if (reply.status == -1) return;
+                if (reply.status != 200) continue;
+                running = runningKey(reply.body);
+                acknowledged = std::max<std::size_t>(acknowledged, marksOnDisk(reply.body));
+                ++answers;
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        eegtest::endProgramAndItsChildren(watching.program);
+        stop = true;
+        marker.join();
+        bool wellFormed = false;
+        const std::size_t lines = wholeLines(file(), &wellFormed).size();
+        EXPECT_TRUE(wellFormed) << "round " << round << ":\n" << file();
+        EXPECT_GE(lines, acknowledged + 1) << "round " << round << ": an acknowledged mark is missing";
+        EXPECT_LE(lines, linesBefore + static_cast<std::size_t>(answers) + 1) << "round " << round;
+        linesBefore = std::max<std::size_t>(lines, 1);
     }
 }
 
