@@ -196,7 +196,8 @@ TEST_F(MarkingWatch, AKillAtAnyMomentKeepsEveryAcknowledgedMark) {
         bool wellFormed = false;
         const std::size_t lines = wholeLines(file(), &wellFormed).size();
         EXPECT_TRUE(wellFormed) << "round " << round << ":\n" << file();
-        EXPECT_GE(lines, acknowledged + 1) << "round " << round << ": an acknowledged mark is missing";
+        const std::size_t needed = acknowledged == 0 ? 0 : acknowledged + 1;  // and the header, once there is one
+        EXPECT_GE(lines, needed) << "round " << round << ": an acknowledged mark is missing";
         EXPECT_LE(lines, linesBefore + static_cast<std::size_t>(answers) + 1) << "round " << round;
         linesBefore = std::max<std::size_t>(lines, 1);
     }
